@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Fixed texts shared by every subsystem. Each subsystem keeps its own texts in
+// its own strings header; only the general ones live here.
+namespace harklog::strings {
+
+inline const QString fileWriteFailed = QStringLiteral("ファイルを保存できませんでした");
+
+} // namespace harklog::strings

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace harklog::text {
+
+// Characters as a reader counts them: extended grapheme clusters, so an emoji
+// with modifiers or a letter with combining marks is one character.
+qsizetype graphemeCount(QStringView s);
+// The first `n` grapheme clusters of `s` (all of `s` when it has fewer).
+QString graphemePrefix(QStringView s, qsizetype n);
+
+// Trim of white space and line breaks.
+QString trimmedWhitespace(const QString &s);
+// Trim of blanks: spaces and tabs only; line breaks stay. With `unicodeSpaces`,
+// the Unicode space separators (U+00A0, U+3000, ...) count as blanks too.
+QString trimmedBlanks(const QString &s, bool unicodeSpaces = false);
+
+// An outside value that must stay on one line (a title, an address, a channel id):
+// line breaks and other control characters become blanks.
+QString singleLine(const QString &s);
+
+// True when `name` can be used as one path component: not empty, not "." or "..",
+// and without "/" or NUL.
+bool isSinglePathComponent(QStringView name);
+
+} // namespace harklog::text

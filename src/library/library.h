@@ -1,0 +1,65 @@
+#pragma once
+
+#include "recording.h"
+
+#include "common/error.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <optional>
+
+namespace harklog {
+
+// The one store of all recordings: the folders under the recordings root,
+// scanned into `items` (newest first). The folders on disk are the truth;
+// whoever changes a recording rewrites its "info.json" and calls reload().
+// Main thread only.
+class Library : public QObject {
+    Q_OBJECT
+public:
+    // Scans the recordings folder at once, so the list is filled before any window asks.
+    explicit Library(QObject *parent = nullptr);
+
+    // "<data>/Quorvix/recordings", created at first use in the process.
+    static QString recordingsRoot();
+
+    const QList<Recording> &items() const { return m_items; }
+    // One line for the main window's banner; empty for none.
+    const QString &message() const { return m_message; }
+    void setMessage(const QString &message);
+
+    void reload();
+    // Folder names in use, without duplicates, in code-point order.
+    QStringList groups() const;
+    void trash(const Recording &recording);
+    // Files a copy of `recording` in `name` (trimmed of spaces and tabs; empty unfiles it).
+    void setGroup(const Recording &recording, const QString &name);
+    // Writes "memo.txt", or removes it when the text is only white space.
+    void saveMemo(const Recording &recording, const QString &text);
+
+    // "yyyy-MM-dd_HHmmss" of `date` in local time, with "_2", "_3", ... while
+    // anything already exists under that name in the recordings folder.
+    static QString makeId(const QDateTime &date);
+    // Like makeId, but creates the folder too, exclusively, so that two callers
+    // never share one. Absent when no folder could be created.
+    static std::optional<QString> createRecordingFolder(const QDateTime &date);
+    // Replaces "info.json" in one step; the old file stays on failure.
+    static Result<void> writeInfo(const Recording &recording);
+
+    // Copies an audio file into a new recording (see library_import.cpp).
+    QCoro::Task<std::optional<Recording>> importAudio(QString path);
+    // Files a finished capture folder as a recording (see library_capture.cpp).
+    QCoro::Task<std::optional<Recording>> saveCapture(QString captureFolder, QString title, QDateTime start,
+                                                      QString memo);
+
+signals:
+    void itemsChanged();
+    void messageChanged();
+
+private:
+    QList<Recording> m_items;
+    QString m_message;
+};
+
+} // namespace harklog

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace harklog {
+
+// One recording's record, stored as "info.json" in the recording's folder.
+// Identity is `id` (also the folder name); equality covers all ten fields.
+struct Recording {
+    QString id;
+    QString title;
+    QDateTime date;
+    double duration = 0;
+    QString audioName;
+    std::optional<QStringList> tracks;
+    std::optional<QStringList> attendees;
+    std::optional<QString> calendarTitle;
+    std::optional<QStringList> tags;
+    std::optional<QString> group;
+
+    bool operator==(const Recording &other) const;
+
+    // The bytes of "info.json"; absent when the record holds a non-finite duration.
+    std::optional<QByteArray> encode() const;
+    // Absent for anything but a valid record: invalid JSON, a missing or mistyped
+    // required key, or an id, audio name or track that is not a plain file name.
+    static std::optional<Recording> decode(const QByteArray &bytes);
+
+    // The recording's folder, built from the recordings root and `id`.
+    QString folder() const;
+    QString filePath(const QString &name) const;
+
+    // Text of a file in the folder; absent when missing, unreadable or not UTF-8.
+    std::optional<QString> readText(const QString &name) const;
+    std::optional<QString> memoText() const;
+    std::optional<QString> transcriptText() const;
+    // The single attendee's name (the whole entry when it has no " <"), else "相手".
+    QString otherSpeakerLabel() const;
+    // The template names, in their fixed order, that have a summary file.
+    QStringList existingSummaryNames() const;
+};
+
+size_t qHash(const Recording &r, size_t seed = 0);
+
+} // namespace harklog

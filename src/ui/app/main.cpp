@@ -1,0 +1,26 @@
+#include "main_window.h"
+
+#include "library/library.h"
+
+#include <QApplication>
+
+namespace {
+
+// The program keeps no log: Qt's own messages are dropped in release builds.
+void quietMessageHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+#ifdef NDEBUG
+    qInstallMessageHandler(quietMessageHandler);
+#endif
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("HARKLOG"));
+
+    harklog::Library library;
+    harklog::MainWindow window(library);
+    window.show();
+    return app.exec();
+}

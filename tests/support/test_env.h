@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QCoreApplication>
+#include <QTest>
+
+namespace harklog::test {
+
+// Gives this test process a home of its own: HOME, XDG data/config/cache/runtime
+// folders and TMPDIR under one fresh temporary folder, and TZ=Asia/Tokyo.
+// Called before the Qt application object exists; the folder goes at exit.
+void isolateEnvironment();
+
+// The private root made by isolateEnvironment().
+QString sandboxRoot();
+
+// Runs a program to the end and returns its exit code (-1 when it cannot start).
+int run(const QString &program, const QStringList &args, QByteArray *output = nullptr, int timeoutMs = 120000);
+
+// True when `program` can be found on PATH.
+bool haveTool(const QString &program);
+
+} // namespace harklog::test
+
+// Like QTEST_GUILESS_MAIN / QTEST_MAIN, but inside the private environment.
+#define HARKLOG_TEST_MAIN_IMPL(TestObject, AppClass)                                                              \
+    int main(int argc, char *argv[])                                                                              \
+    {                                                                                                             \
+        harklog::test::isolateEnvironment();                                                                      \
+        AppClass app(argc, argv);                                                                                 \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                  \
+        TestObject tc;                                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                \
+        return QTest::qExec(&tc, argc, argv);                                                                     \
+    }
+
+#define HARKLOG_TEST_MAIN(TestObject) HARKLOG_TEST_MAIN_IMPL(TestObject, QCoreApplication)
+#define HARKLOG_TEST_GUI_MAIN(TestObject) HARKLOG_TEST_MAIN_IMPL(TestObject, QApplication)
