@@ -3,5 +3,6 @@
 target_sources(harklog_pipeline PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/summary_strings.h
   ${CMAKE_CURRENT_LIST_DIR}/claude_runner.h ${CMAKE_CURRENT_LIST_DIR}/claude_runner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/summary_templates.h ${CMAKE_CURRENT_LIST_DIR}/summary_templates.cpp
 )
 target_link_libraries(harklog_pipeline PUBLIC harklog_platform_process)

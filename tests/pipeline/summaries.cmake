@@ -1,2 +1,6 @@
 harklog_add_test(NAME test_claude_runner SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_claude_runner.cpp
                  LIBS harklog_pipeline LABELS unit)
+harklog_add_test(NAME test_summary_templates SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_summary_templates.cpp
+                 LIBS harklog_pipeline LABELS unit)
+target_compile_definitions(test_summary_templates PRIVATE
+                           HARKLOG_PIPELINE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
