@@ -3,6 +3,7 @@
 #include "ffmpeg_util.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace harklog::audio {
@@ -140,6 +141,13 @@ DecodedSamples decodeSpeechSamples(const QString &path, qsizetype maxSamples)
             return fail(DecodeStatus::TooLong);
         result.samples.reserve(static_cast<qsizetype>(expected) + speechSampleRate);
     }
+    // MP4 audio ends in a padded codec frame; its edit list states the true
+    // length, which FFmpeg's decoder does not cut to. Other containers' stated
+    // lengths are estimates and are never used to cut.
+    qsizetype statedSamples = -1;
+    if (std::strstr(input->iformat->name, "mp4") && stream->duration > 0 && stream->time_base.den > 0)
+        statedSamples = av_rescale_q_rnd(stream->duration, stream->time_base, AVRational{1, speechSampleRate},
+                                         AV_ROUND_NEAR_INF);
 
     Converter converter;
     Sink sink(result.samples, maxSamples);
@@ -195,6 +203,8 @@ DecodedSamples decodeSpeechSamples(const QString &path, qsizetype maxSamples)
         return fail(*failed);
     if (converter && !sink.push(converter.get(), nullptr, tooLong))
         return fail(tooLong ? DecodeStatus::TooLong : DecodeStatus::NoConverter);
+    if (statedSamples >= 0 && result.samples.size() > statedSamples)
+        result.samples.resize(statedSamples);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "speech_recognizer.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 
 #include <QDir>
 #include <QFile>
