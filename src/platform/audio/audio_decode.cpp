@@ -14,22 +14,30 @@ namespace {
 struct InputFormat {
     int rate = 0;
     int format = -1;
-    AVChannelLayout layout{};
+    AVChannelLayout asGiven{}; // as the frames carry it, to notice a change
+    AVChannelLayout layout{};  // as the resampler takes it
 
     bool matches(const AVFrame *frame) const
     {
         return rate == frame->sample_rate && format == frame->format
-            && av_channel_layout_compare(&layout, &frame->ch_layout) == 0;
+            && av_channel_layout_compare(&asGiven, &frame->ch_layout) == 0;
     }
 };
 
 class Converter {
 public:
-    ~Converter() { av_channel_layout_uninit(&m_in.layout); }
+    ~Converter()
+    {
+        av_channel_layout_uninit(&m_in.layout);
+        av_channel_layout_uninit(&m_in.asGiven);
+    }
 
     bool configure(const AVFrame *frame)
     {
         av_channel_layout_uninit(&m_in.layout);
+        av_channel_layout_uninit(&m_in.asGiven);
+        if (av_channel_layout_copy(&m_in.asGiven, &frame->ch_layout) < 0)
+            return false;
         m_in.rate = frame->sample_rate;
         m_in.format = frame->format;
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0) {
@@ -67,9 +75,10 @@ public:
     bool push(SwrContext *swr, const AVFrame *frame, bool &tooLong)
     {
         const int in = frame ? frame->nb_samples : 0;
-        const int room = swr_get_out_samples(swr, in);
-        if (room < 0)
+        const int estimate = swr_get_out_samples(swr, in);
+        if (estimate < 0)
             return false;
+        const int room = estimate + 256;
         const qsizetype used = m_out.size();
         if (used + room > m_out.capacity())
             m_out.reserve(std::max<qsizetype>(used + room, m_out.capacity() * 2));
@@ -86,6 +95,9 @@ public:
             tooLong = true;
             return false;
         }
+        // The resampler's tail can take more than one call to come out.
+        if (!frame && got > 0)
+            return push(swr, nullptr, tooLong);
         return true;
     }
 
@@ -187,6 +199,9 @@ DecodedSamples decodeSpeechSamples(const QString &path, qsizetype maxSamples)
             break;
         if (rc < 0) // an I/O or demuxing failure mid-file: never pass a cut file off as whole
             return fail(DecodeStatus::ReadFailed);
+        // A packet cut short by the end of the file is a file cut short.
+        if (packet->flags & AV_PKT_FLAG_CORRUPT)
+            return fail(DecodeStatus::ReadFailed);
         if (packet->stream_index == streamIndex) {
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
@@ -198,13 +213,21 @@ DecodedSamples decodeSpeechSamples(const QString &path, qsizetype maxSamples)
             av_packet_unref(packet.get());
         }
     }
+    // Demuxers report a failed read as the end of the file; the I/O context keeps the truth.
+    if (input->pb && input->pb->error < 0 && input->pb->error != AVERROR_EOF)
+        return fail(DecodeStatus::ReadFailed);
     avcodec_send_packet(decoder.get(), nullptr);
     if (auto failed = drain())
         return fail(*failed);
     if (converter && !sink.push(converter.get(), nullptr, tooLong))
         return fail(tooLong ? DecodeStatus::TooLong : DecodeStatus::NoConverter);
-    if (statedSamples >= 0 && result.samples.size() > statedSamples)
-        result.samples.resize(statedSamples);
+    if (statedSamples >= 0) {
+        // The index promised more than the file held: the data ends early.
+        if (result.samples.size() + speechSampleRate / 10 < statedSamples)
+            return fail(DecodeStatus::ReadFailed);
+        if (result.samples.size() > statedSamples)
+            result.samples.resize(statedSamples);
+    }
     return result;
 }
 
