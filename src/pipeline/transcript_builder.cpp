@@ -34,18 +34,43 @@ QString oneLine(const QString &text)
 constexpr double echoWindow = 3.0;
 constexpr double echoOverlap = 0.7;
 
-bool overlapsEnough(const QSet<QString> &a, const QSet<QString> &b)
+// The distinct characters of a text as views into it, sorted: cheaper to build
+// and to intersect than a hash set of strings.
+using CharacterViews = std::vector<QStringView>;
+
+CharacterViews characterViews(const QString &text)
 {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QSet<QString> &small = a.size() <= b.size() ? a : b;
-    const QSet<QString> &large = a.size() <= b.size() ? b : a;
-    qsizetype shared = 0;
-    for (const QString &c : small) {
-        if (large.contains(c))
-            ++shared;
+    CharacterViews out;
+    if (text.isEmpty())
+        return out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    for (qsizetype to = finder.toNextBoundary(); to != -1; to = finder.toNextBoundary()) {
+        out.push_back(QStringView(text).sliced(from, to - from));
+        from = to;
     }
-    return double(shared) / double(small.size()) > echoOverlap;
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool overlapsEnough(const CharacterViews &a, const CharacterViews &b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    size_t shared = 0;
+    for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();) {
+        if (*i < *j) {
+            ++i;
+        } else if (*j < *i) {
+            ++j;
+        } else {
+            ++shared;
+            ++i;
+            ++j;
+        }
+    }
+    return double(shared) / double(std::min(a.size(), b.size())) > echoOverlap;
 }
 
 struct Item {
@@ -89,7 +114,7 @@ QString dialogue(const TranscriptSegments &mine, const TranscriptSegments &their
     std::vector<double> theirStarts(byTime.size());
     for (size_t i = 0; i < byTime.size(); ++i)
         theirStarts[i] = startOf(theirs[byTime[i]]);
-    std::vector<std::optional<QSet<QString>>> theirSets(theirs.size());
+    std::vector<std::optional<CharacterViews>> theirSets(theirs.size());
 
     const QString self = speech_strings::selfLabel;
     const QString other = oneLine(otherLabel);
@@ -98,16 +123,16 @@ QString dialogue(const TranscriptSegments &mine, const TranscriptSegments &their
     for (const TranscriptSegment &segment : mine) {
         const double at = startOf(segment);
         const auto first = std::upper_bound(theirStarts.begin(), theirStarts.end(), at - echoWindow);
-        std::optional<QSet<QString>> mySet;
+        std::optional<CharacterViews> mySet;
         bool echo = false;
         for (auto it = first; it != theirStarts.end() && *it < at + echoWindow && !echo; ++it) {
             if (std::abs(*it - at) >= echoWindow)
                 continue;
             auto &theirSet = theirSets[byTime[it - theirStarts.begin()]];
             if (!theirSet)
-                theirSet = characterSet(theirs[byTime[it - theirStarts.begin()]].text);
+                theirSet = characterViews(theirs[byTime[it - theirStarts.begin()]].text);
             if (!mySet)
-                mySet = characterSet(segment.text);
+                mySet = characterViews(segment.text);
             echo = overlapsEnough(*theirSet, *mySet);
         }
         if (!echo)
