@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkReply;
 class QSaveFile;
 
 namespace harklog {
