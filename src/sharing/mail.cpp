@@ -1,10 +1,10 @@
 #include "mail.h"
 
-#include "pipeline/claude_runner.h"
 #include "sharing_strings.h"
 #include "slack.h"
 
 #include "common/text.h"
+#include "pipeline/claude_runner.h"
 #include "platform/desktop/desktop.h"
 
 namespace harklog::sharing {

@@ -1,11 +1,11 @@
 #include "slack.h"
 
-#include "pipeline/claude_runner.h"
 #include "endpoints.h"
 #include "sharing_strings.h"
 
 #include "common/json.h"
 #include "common/text.h"
+#include "pipeline/claude_runner.h"
 #include "platform/http/http.h"
 #include "platform/keychain/keychain.h"
 #include "platform/preferences.h"
