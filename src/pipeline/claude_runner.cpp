@@ -116,15 +116,15 @@ QCoro::Task<Result<QString>> runClaude(QString prompt, QStringList allowedTools,
     if (auto made = folder->createFile(errName, {}); !made)
         co_return outboundError(made.error().message);
 
-    process::Spec spec;
-    spec.program = *executable;
-    spec.arguments = claudeArguments(allowedTools, model, mcpConfig);
-    spec.environment = claudeEnvironment();
-    spec.workingFolder = folder->path();
-    spec.standardInputFile = folder->filePath(inName);
-    spec.standardErrorFile = folder->filePath(errName);
+    process::Command command;
+    command.program = *executable;
+    command.arguments = claudeArguments(allowedTools, model, mcpConfig);
+    command.environment = claudeEnvironment();
+    command.workingFolder = folder->path();
+    command.standardInputFile = folder->filePath(inName);
+    command.standardErrorFile = folder->filePath(errName);
 
-    auto ran = co_await process::run(spec);
+    auto ran = co_await process::run(command);
     if (!ran.ok())
         co_return outboundError(S::claudeStartFailed);
     const process::Outcome &outcome = ran.value();

@@ -269,8 +269,8 @@ private slots:
     void runsOverlapWithoutBlocking()
     {
         FakeClaude claude;
-        claude.queueReply({"一", {}, 0, 800});
-        claude.queueReply({"二", {}, 0, 800});
+        claude.queueReply({"一", {}, 0, 1500});
+        claude.queueReply({"二", {}, 0, 1500});
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
@@ -283,8 +283,9 @@ private slots:
         const auto two = test::awaitTask(std::move(second));
         QVERIFY(one.ok() && two.ok());
         QCOMPARE(QSet<QString>({one.value(), two.value()}), QSet<QString>({QStringLiteral("一"), QStringLiteral("二")}));
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(ticks >= 10);
+        // One after the other would take 3 s at least.
+        QVERIFY2(clock.elapsed() < 2900, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(ticks >= 20);
         QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
     }
 

@@ -58,24 +58,24 @@ signals:
 
 } // namespace
 
-QCoro::Task<Result<Outcome>> run(Spec spec)
+QCoro::Task<Result<Outcome>> run(Command command)
 {
     connectQuitOnce();
 
     QProcess child;
-    child.setProgram(spec.program);
-    child.setArguments(spec.arguments);
+    child.setProgram(command.program);
+    child.setArguments(command.arguments);
     QProcessEnvironment env(QProcessEnvironment::InheritFromParent);
     env.clear();
-    for (const QString &entry : spec.environment) {
+    for (const QString &entry : command.environment) {
         const qsizetype eq = entry.indexOf(u'=');
         if (eq > 0)
             env.insert(entry.left(eq), entry.mid(eq + 1));
     }
     child.setProcessEnvironment(env);
-    child.setWorkingDirectory(spec.workingFolder);
-    child.setStandardInputFile(spec.standardInputFile.isEmpty() ? QProcess::nullDevice() : spec.standardInputFile);
-    child.setStandardErrorFile(spec.standardErrorFile.isEmpty() ? QProcess::nullDevice() : spec.standardErrorFile,
+    child.setWorkingDirectory(command.workingFolder);
+    child.setStandardInputFile(command.standardInputFile.isEmpty() ? QProcess::nullDevice() : command.standardInputFile);
+    child.setStandardErrorFile(command.standardErrorFile.isEmpty() ? QProcess::nullDevice() : command.standardErrorFile,
                                QIODevice::Append);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setChildProcessModifier([] { ::setpgid(0, 0); });

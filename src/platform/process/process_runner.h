@@ -11,7 +11,7 @@ namespace harklog::process {
 
 // One child process, described exactly: nothing of the program's own
 // environment reaches the child unless it is listed here.
-struct Spec {
+struct Command {
     QString program;            // absolute path of the executable
     QStringList arguments;      // argv[1..], passed unchanged
     QStringList environment;    // "NAME=value" entries, the child's whole environment
@@ -34,7 +34,7 @@ extern const QString startFailedMessage;
 // output is read. The child leads a process group of its own, so that ending
 // it at quit also ends whatever it started. Failure only when it cannot start
 // (domain "Outbound").
-QCoro::Task<Result<Outcome>> run(Spec spec);
+QCoro::Task<Result<Outcome>> run(Command command);
 
 // Ends every running child (and its process group) now: a short grace after
 // SIGTERM, then SIGKILL. Called by the application at quit (connected on the
