@@ -1,0 +1,2 @@
+harklog_add_test(NAME test_automation_rules SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_automation_rules.cpp
+                 LIBS harklog_sharing LABELS unit)
