@@ -64,9 +64,9 @@ static Error outbound(const QString &message)
 
 QCoro::Task<Result<QString>> postToWebhook(QString url, Recording recording, QString summary)
 {
-    // The scheme is checked on the text as typed: "HTTPS://" or "http://"
-    // would otherwise be normalised or sent in the clear.
-    if (!http::isHttpsAddress(url))
+    // The scheme is checked on the text as typed, in lower case as written:
+    // parsing would lower-case "HTTPS" and could turn other text into an address.
+    if (!url.startsWith(QStringLiteral("https://")) || !http::isHttpsAddress(url))
         co_return outbound(S::webhookNotHttps);
 
     const QUrl target(url);
