@@ -1,0 +1,9 @@
+# Slack, Notion, the thank-you mail and the addresses they use.
+target_sources(harklog_sharing PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/sharing_strings.h
+  ${CMAKE_CURRENT_LIST_DIR}/endpoints.h
+  ${CMAKE_CURRENT_LIST_DIR}/notion.h
+  ${CMAKE_CURRENT_LIST_DIR}/slack.h
+  ${CMAKE_CURRENT_LIST_DIR}/mail.h
+)
+target_link_libraries(harklog_sharing PUBLIC harklog_platform_keychain harklog_platform_desktop)
