@@ -14,6 +14,8 @@ struct Endpoints {
     QString slackWebhookPrefix = QStringLiteral("https://hooks.slack.com/");
     // Slack's message links, which a post through Claude answers with, hold this.
     QString slackLinkDomain = QStringLiteral("slack.com");
+    // How long one request may take before it fails as timed out.
+    int timeoutMs = 60000;
 };
 
 const Endpoints &endpoints();

@@ -43,7 +43,9 @@ QString markdownToSlack(const QString &markdown);
 // note, and the converted summary without its transcript; 3900 characters at most.
 QString slackMessage(const Recording &recording, const QString &summary);
 // How the configured destination is named when channels cannot be listed.
-std::optional<QString> slackDestinationLabel();
+// `webhookUrl` is keychain::slackWebhookURL(), read by the caller off the main
+// thread; the default channel is read from the settings.
+std::optional<QString> slackDestinationLabel(const QString &webhookUrl);
 
 // The webhook's JSON body for `text`, with "&", "<" and ">" escaped as Slack's
 // markup asks, so that no text can form a mention or a link of its own.
