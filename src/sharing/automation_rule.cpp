@@ -1,6 +1,7 @@
 #include "automation_rule.h"
 
 #include "automation_strings.h"
+#include "mail.h"
 #include "rule_runner.h"
 
 #include "common/json.h"
@@ -153,24 +154,6 @@ static QString canonical(const QString &s)
     return s.normalized(QString::NormalizationForm_C);
 }
 
-// The address of each attendee entry that has one: the text between the first
-// "<" and the first ">" after it, else the whole entry when it holds an "@".
-static QStringList attendeeAddresses(const Recording &recording)
-{
-    QStringList out;
-    if (!recording.attendees)
-        return out;
-    for (const QString &entry : *recording.attendees) {
-        const qsizetype open = entry.indexOf(u'<');
-        const qsizetype close = open < 0 ? -1 : entry.indexOf(u'>', open + 1);
-        if (open >= 0 && close >= 0)
-            out.append(entry.mid(open + 1, close - open - 1));
-        else if (entry.contains(u'@'))
-            out.append(entry);
-    }
-    return out;
-}
-
 bool AutomationRule::matches(const Recording &recording) const
 {
     if (!enabled)
@@ -204,7 +187,7 @@ bool AutomationRule::matches(const Recording &recording) const
         const QString atD = u'@' + d;
         const QString dotD = u'.' + d;
         bool found = false;
-        for (const QString &address : attendeeAddresses(recording)) {
+        for (const QString &address : sharing::emailAddresses(recording)) {
             const QString a = address.toLower();
             if (a.endsWith(atD) || a.endsWith(dotD)) {
                 found = true;

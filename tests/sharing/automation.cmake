@@ -2,9 +2,5 @@ harklog_add_test(NAME test_automation_rules SOURCES ${CMAKE_CURRENT_LIST_DIR}/te
                  LIBS harklog_sharing LABELS unit)
 harklog_add_test(NAME test_rule_runner SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_rule_runner.cpp
                  LIBS harklog_sharing harklog_library LABELS http)
-# A run through the real Slack and Notion senders, once they are built.
-if(EXISTS ${PROJECT_SOURCE_DIR}/src/sharing/slack.cpp AND EXISTS ${PROJECT_SOURCE_DIR}/src/sharing/notion.cpp
-   AND EXISTS ${PROJECT_SOURCE_DIR}/tests/support/fake_claude.cpp)
-  harklog_add_test(NAME test_rule_destinations SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_rule_destinations.cpp
-                   LIBS harklog_sharing LABELS http keyring)
-endif()
+harklog_add_test(NAME test_rule_destinations SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_rule_destinations.cpp
+                 LIBS harklog_sharing LABELS http keyring)
