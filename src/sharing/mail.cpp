@@ -1,6 +1,6 @@
 #include "mail.h"
 
-#include "claude_call.h"
+#include "pipeline/claude_runner.h"
 #include "sharing_strings.h"
 #include "slack.h"
 
@@ -36,7 +36,7 @@ QCoro::Task<Result<QString>> createGmailDraft(Recording recording, QString summa
                            strings::gmailPrompt2 + title + strings::gmailPrompt3 + title + strings::gmailPrompt4 +
                            summary;
     const QStringList tools{QStringLiteral("mcp__claude_ai_Gmail__create_draft")};
-    Result<QString> answer = co_await askClaude(prompt, tools, QStringLiteral("sonnet"));
+    Result<QString> answer = co_await runClaude(prompt, tools, QStringLiteral("sonnet"));
     if (!answer)
         co_return answer.error();
     if (answer.value().startsWith(strings::claudeFailureMark))

@@ -1,6 +1,6 @@
 #include "slack.h"
 
-#include "claude_call.h"
+#include "pipeline/claude_runner.h"
 #include "endpoints.h"
 #include "sharing_strings.h"
 
@@ -98,7 +98,7 @@ QCoro::Task<Result<QString>> sendSlackViaClaude(QString text, QString channelId)
     const QString prompt =
         strings::slackSendPrompt1 + text::singleLine(channelId) + strings::slackSendPrompt2 + text;
     const QStringList tools{QStringLiteral("mcp__claude_ai_Slack__slack_send_message")};
-    const Result<QString> answer = co_await askClaude(prompt, tools, QStringLiteral("haiku"));
+    const Result<QString> answer = co_await runClaude(prompt, tools, QStringLiteral("haiku"));
     if (!answer)
         co_return answer.error();
     const QString &said = answer.value();
@@ -132,7 +132,7 @@ QCoro::Task<Result<QList<SlackChannel>>> loadSlackChannels(bool force)
     }
     const QStringList tools{QStringLiteral("mcp__claude_ai_Slack__slack_read_user_profile"),
                             QStringLiteral("mcp__claude_ai_Slack__slack_list_user_channels")};
-    const Result<QString> answer = co_await askClaude(strings::slackChannelsPrompt, tools, QStringLiteral("haiku"));
+    const Result<QString> answer = co_await runClaude(strings::slackChannelsPrompt, tools, QStringLiteral("haiku"));
     if (!answer)
         co_return answer.error();
     const QList<SlackChannel> channels = parseSlackChannels(answer.value());
