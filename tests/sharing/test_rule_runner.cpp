@@ -247,27 +247,24 @@ private slots:
     void webhookNeedsHttpsAsTyped_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("plainServer");
         const QString port = QString::number(m_server.port());
         const QString plainPort = QString::number(m_plain.port());
-        QTest::newRow("scheme in capitals") << QStringLiteral("HTTPS://127.0.0.1:%1/hook").arg(port) << false;
-        QTest::newRow("mixed-case scheme") << QStringLiteral("Https://127.0.0.1:%1/hook").arg(port) << false;
-        QTest::newRow("http") << QStringLiteral("http://127.0.0.1:%1/hook").arg(plainPort) << true;
-        QTest::newRow("no URL") << QStringLiteral("ここに URL") << false;
-        QTest::newRow("no scheme") << QStringLiteral("127.0.0.1:%1/hook").arg(port) << false;
-        QTest::newRow("no host") << QStringLiteral("https:///hook") << false;
+        QTest::newRow("scheme in capitals") << QStringLiteral("HTTPS://127.0.0.1:%1/hook").arg(port);
+        QTest::newRow("mixed-case scheme") << QStringLiteral("Https://127.0.0.1:%1/hook").arg(port);
+        QTest::newRow("http") << QStringLiteral("http://127.0.0.1:%1/hook").arg(plainPort);
+        QTest::newRow("no URL") << QStringLiteral("ここに URL");
+        QTest::newRow("no scheme") << QStringLiteral("127.0.0.1:%1/hook").arg(port);
+        QTest::newRow("no host") << QStringLiteral("https:///hook");
     }
 
     void webhookNeedsHttpsAsTyped()
     {
         QFETCH(QString, url);
-        QFETCH(bool, plainServer);
         const auto result = QCoro::waitFor(postToWebhook(url, fullRecording(), QStringLiteral("要約")));
         QVERIFY(!result.ok());
         QCOMPARE(result.error(), outbound(QStringLiteral("Webhook の URL は https で始めてください")));
         QVERIFY(m_server.requests().isEmpty());
         QVERIFY(m_plain.requests().isEmpty());
-        Q_UNUSED(plainServer);
     }
 
     void runVisitsEveryDestinationInOrder_data()
