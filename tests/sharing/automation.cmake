@@ -4,3 +4,4 @@ harklog_add_test(NAME test_rule_runner SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ru
                  LIBS harklog_sharing harklog_library LABELS http)
 harklog_add_test(NAME test_rule_destinations SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_rule_destinations.cpp
                  LIBS harklog_sharing LABELS http keyring)
+set_tests_properties(test_rule_destinations PROPERTIES RESOURCE_LOCK harklog_keyring)
