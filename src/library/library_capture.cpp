@@ -102,8 +102,11 @@ QCoro::Task<std::optional<Recording>> Library::saveCapture(QString captureFolder
                                                            QString memo)
 {
     QPointer<Library> self(this);
-    const FiledTracks filed = co_await QtConcurrent::run(
-        &detail::libraryPool(), [captureFolder, start] { return fileTracks(captureFolder, start); });
+    // Named locals around co_await: g++ 12 mishandles temporaries in these expressions.
+    QFuture<FiledTracks> work =
+        QtConcurrent::run(&detail::libraryPool(), [captureFolder, start] { return fileTracks(captureFolder, start); });
+    co_await work;
+    const FiledTracks filed = work.result();
     if (!self)
         co_return std::nullopt;
     if (!filed.error.isEmpty()) {
@@ -125,13 +128,16 @@ QCoro::Task<std::optional<Recording>> Library::saveCapture(QString captureFolder
 
     const FilingHooks hooks = m_hooks; // a copy: the hooks may be replaced while we wait
     if (filed.hasSlides && hooks.buildSlides) {
-        co_await hooks.buildSlides(folder);
+        QCoro::Task<> slides = hooks.buildSlides(folder);
+        co_await std::move(slides);
         if (!self)
             co_return std::nullopt;
     }
 
     if (hooks.bestEvent) {
-        const std::optional<CalendarMatch> event = co_await hooks.bestEvent(start, QDateTime::currentDateTime());
+        const QDateTime end = QDateTime::currentDateTime();
+        QCoro::Task<std::optional<CalendarMatch>> lookup = hooks.bestEvent(start, end);
+        const std::optional<CalendarMatch> event = co_await std::move(lookup);
         if (!self)
             co_return std::nullopt;
         if (event) {
@@ -151,13 +157,16 @@ QCoro::Task<std::optional<Recording>> Library::saveCapture(QString captureFolder
         files.append(folder + u'/' + track);
     const QString mixed = folder + QStringLiteral("/audio.m4a");
     co_await mix(files, mixed);
-    const std::optional<double> duration = co_await QtConcurrent::run(
-        &detail::libraryPool(), [mixed] { return audio::probeDuration(mixed); });
+    QFuture<std::optional<double>> probe =
+        QtConcurrent::run(&detail::libraryPool(), [mixed] { return audio::probeDuration(mixed); });
+    co_await probe;
+    const std::optional<double> duration = probe.result();
     if (!self)
         co_return std::nullopt;
     record.duration = duration.value_or(0);
 
-    if (auto written = writeInfo(record); !written) {
+    const Result<void> written = writeInfo(record);
+    if (!written) {
         // The tracks stay in the folder; but a recording that is not on disk
         // must not be handed back as filed.
         setMessage(strings::library::captureFailedPrefix + written.error().message);

@@ -92,8 +92,11 @@ QCoro::Task<std::optional<Recording>> Library::importAudio(QString path)
     const QString title = dotName ? info.fileName() : info.completeBaseName();
 
     QPointer<Library> self(this);
-    const ImportOutcome outcome =
-        co_await QtConcurrent::run(&detail::libraryPool(), [path, audioName] { return importFile(path, audioName); });
+    // Named locals around co_await: g++ 12 mishandles temporaries in these expressions.
+    QFuture<ImportOutcome> work =
+        QtConcurrent::run(&detail::libraryPool(), [path, audioName] { return importFile(path, audioName); });
+    co_await work;
+    const ImportOutcome outcome = work.result();
     if (!self)
         co_return std::nullopt;
     if (!outcome.error.isEmpty()) {
@@ -107,7 +110,8 @@ QCoro::Task<std::optional<Recording>> Library::importAudio(QString path)
     record.date = outcome.date;
     record.duration = outcome.duration;
     record.audioName = audioName;
-    if (auto written = writeInfo(record); !written) {
+    const Result<void> written = writeInfo(record);
+    if (!written) {
         // A recording that is not on disk must not be handed back as imported.
         setMessage(strings::library::importFailedPrefix + written.error().message);
         co_return std::nullopt;

@@ -15,7 +15,9 @@ namespace harklog {
 
 QCoro::Task<> Library::mix(QStringList files, QString into)
 {
-    co_await QtConcurrent::run(&detail::libraryPool(), [files, into] { (void)audio::mixToM4a(files, into); });
+    QFuture<void> work =
+        QtConcurrent::run(&detail::libraryPool(), [files, into] { (void)audio::mixToM4a(files, into); });
+    co_await work;
 }
 
 namespace detail {
