@@ -2,7 +2,6 @@
 
 #include <libical/ical.h>
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -11,6 +10,10 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace harklog::calendar {
 
@@ -104,10 +107,14 @@ struct Entry {
     std::set<qint64> exdates;
     std::optional<qint64> recurrenceId; // set on an override of one occurrence
     std::optional<qint64> until;        // last possible start, when bounded
+    // Starts of the series between cacheFrom and cacheTo, kept between checks:
+    // expanding a rule is far costlier than a check's whole span needs.
+    mutable std::vector<qint64> cachedStarts;
+    mutable qint64 cacheFrom = 0, cacheTo = -1;
 };
 
 struct ParsedFile {
-    QDateTime modified;
+    qint64 modified = -1; // nanoseconds
     qint64 size = -1;
     ComponentPtr root; // owns the time zones the entries point to
     QList<Entry> entries;
@@ -185,11 +192,11 @@ void readEvent(icalcomponent *ev, icalcomponent *root, QList<Entry> &out)
     out.append(std::move(e));
 }
 
-void parseFile(const QString &path, ParsedFile &file)
+void parseFile(const QByteArray &path, ParsedFile &file)
 {
     file.entries.clear();
     file.root.reset();
-    QFile f(path);
+    QFile f(QFile::decodeName(path));
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = f.readAll();
@@ -227,26 +234,50 @@ bool overlaps(qint64 start, qint64 length, qint64 from, qint64 to)
 struct CalendarStore::Impl {
     QString root;
     QMutex mutex;
-    std::map<QString, ParsedFile> files; // ordered by path: a stable "store order"
+    std::map<QByteArray, ParsedFile> files; // ordered by path: a stable "store order"
     std::set<QString> ownAddresses;      // lower case
     // Overridden occurrences by UID (the original start of each).
     QHash<QString, std::set<qint64>> overridden;
 
+    // Every "*.ics" below `dir` with its size and time of change: one stat per file,
+    // since a check runs every 30 s over possibly thousands of files.
+    static void walk(const QByteArray &dir, int depth, std::vector<std::pair<QByteArray, struct stat>> &out)
+    {
+        if (depth > 16)
+            return;
+        DIR *d = ::opendir(dir.constData());
+        if (!d)
+            return;
+        while (const dirent *e = ::readdir(d)) {
+            const char *name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            const QByteArray path = dir + '/' + name;
+            struct stat st;
+            if (::fstatat(dirfd(d), name, &st, 0) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode))
+                walk(path, depth + 1, out);
+            else if (S_ISREG(st.st_mode) && path.endsWith(".ics"))
+                out.emplace_back(path, st);
+        }
+        ::closedir(d);
+    }
+
     void refresh()
     {
-        std::set<QString> seen;
+        std::vector<std::pair<QByteArray, struct stat>> found;
+        walk(QFile::encodeName(root), 0, found);
+        std::set<QByteArray> seen;
         bool changed = false;
-        QDirIterator it(root, {QStringLiteral("*.ics")}, QDir::Files | QDir::Hidden | QDir::Readable,
-                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QFileInfo info = it.fileInfo();
+        for (const auto &[path, st] : found) {
             seen.insert(path);
             ParsedFile &file = files[path];
-            if (file.size == info.size() && file.modified == info.lastModified())
+            const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            if (file.size == qint64(st.st_size) && file.modified == modified)
                 continue;
-            file.size = info.size();
-            file.modified = info.lastModified();
+            file.size = st.st_size;
+            file.modified = modified;
             parseFile(path, file);
             changed = true;
         }
@@ -281,43 +312,58 @@ struct CalendarStore::Impl {
         return ev;
     }
 
+    // Starts of the series (DTSTART, RDATEs, the rule; EXDATEs removed) in [from, to).
+    static std::vector<qint64> seriesStarts(const Entry &e, qint64 from, qint64 to)
+    {
+        std::set<qint64> starts;
+        auto take = [&](qint64 start) {
+            if (start >= from && start < to && !e.exdates.count(start))
+                starts.insert(start);
+        };
+        take(e.startSecs); // DTSTART is itself the first occurrence
+        for (const icaltimetype &rd : e.rdates)
+            take(toSeconds(rd));
+        if (e.rrule.freq != ICAL_NO_RECURRENCE && !(e.until && *e.until < from)) {
+            if (icalrecur_iterator *it = icalrecur_iterator_new(e.rrule, e.dtstart)) {
+                // Jump close to the span instead of walking from the first occurrence;
+                // not possible with COUNT, whose occurrences are counted from the start.
+                if (e.rrule.count == 0 && from - 1 > e.startSecs)
+                    icalrecur_iterator_set_start(it, wallTime(from - 1, e.dtstart));
+                for (int guard = 0; guard < 100000; ++guard) {
+                    icaltimetype t = icalrecur_iterator_next(it);
+                    if (icaltime_is_null_time(t))
+                        break;
+                    t.zone = e.dtstart.zone;
+                    const qint64 start = toSeconds(t);
+                    if (start >= to)
+                        break;
+                    take(start);
+                }
+                icalrecur_iterator_free(it);
+            }
+        }
+        return {starts.begin(), starts.end()};
+    }
+
     void expand(const Entry &e, qint64 from, qint64 to, QList<std::pair<qint64, Event>> &out) const
     {
+        const qint64 lo = from - e.length; // an occurrence starting after this may still overlap
+        if (lo < e.cacheFrom || to > e.cacheTo) {
+            constexpr qint64 day = 24 * 3600;
+            e.cacheFrom = lo - 2 * day;
+            e.cacheTo = to + 14 * day;
+            e.cachedStarts = seriesStarts(e, e.cacheFrom, e.cacheTo);
+        }
         const std::set<qint64> *moved = nullptr;
         if (auto i = overridden.constFind(e.uid); i != overridden.constEnd())
             moved = &*i;
-        std::set<qint64> done;
-        auto take = [&](qint64 start) {
-            if (!done.insert(start).second || e.exdates.count(start) || (moved && moved->count(start)))
-                return;
-            if (overlaps(start, e.length, from, to))
-                out.append({start, occurrence(e, start)});
-        };
-        // DTSTART is itself the first occurrence.
-        take(e.startSecs);
-        for (const icaltimetype &rd : e.rdates)
-            take(toSeconds(rd));
-        if (e.rrule.freq == ICAL_NO_RECURRENCE || (e.until && *e.until < from - e.length))
-            return;
-        icalrecur_iterator *it = icalrecur_iterator_new(e.rrule, e.dtstart);
-        if (!it)
-            return;
-        // Jump close to the window instead of walking from the first occurrence;
-        // not possible with COUNT, whose occurrences must be counted from the start.
-        const qint64 earliest = from - e.length - 1;
-        if (e.rrule.count == 0 && earliest > e.startSecs)
-            icalrecur_iterator_set_start(it, wallTime(earliest, e.dtstart));
-        for (int guard = 0; guard < 100000; ++guard) {
-            icaltimetype t = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(t))
-                break;
-            t.zone = e.dtstart.zone;
-            const qint64 start = toSeconds(t);
-            if (start >= to)
-                break;
-            take(start);
+        for (auto i = std::lower_bound(e.cachedStarts.begin(), e.cachedStarts.end(), lo);
+             i != e.cachedStarts.end() && *i < to; ++i) {
+            if (moved && moved->count(*i))
+                continue; // replaced by its override
+            if (overlaps(*i, e.length, from, to))
+                out.append({*i, occurrence(e, *i)});
         }
-        icalrecur_iterator_free(it);
     }
 };
 
