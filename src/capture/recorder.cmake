@@ -1,0 +1,6 @@
+# Meeting capture: the recorder, the computer's own audio, the slide sampler and slide text.
+target_sources(harklog_capture PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/capture_strings.h
+  ${CMAKE_CURRENT_LIST_DIR}/slide_text.h ${CMAKE_CURRENT_LIST_DIR}/slide_text.cpp
+)
+target_link_libraries(harklog_capture PUBLIC harklog_platform_ocr Qt6::Gui Qt6::Concurrent)
