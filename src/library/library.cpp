@@ -1,4 +1,5 @@
 #include "library.h"
+#include "library_work.h"
 
 #include "common/fileio.h"
 #include "common/text.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -17,14 +17,6 @@
 #include <sys/stat.h>
 
 namespace harklog {
-
-// The library's own pool: the global one is left to others, and the
-// application waits for it at exit.
-static QThreadPool &scanPool()
-{
-    static QThreadPool pool;
-    return pool;
-}
 
 Library::Library(QObject *parent) : QObject(parent)
 {
@@ -77,7 +69,7 @@ void Library::reload()
     };
     // Start-up with thousands of recordings: read and decode on several threads,
     // keeping the listing order for the stable sort below.
-    const QList<std::optional<Recording>> loaded = QtConcurrent::blockingMapped(&scanPool(), entries, load);
+    const QList<std::optional<Recording>> loaded = QtConcurrent::blockingMapped(&detail::libraryPool(), entries, load);
     QList<Recording> records;
     records.reserve(loaded.size());
     for (const auto &record : loaded) {
