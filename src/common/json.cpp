@@ -39,6 +39,18 @@ QByteArray string(QStringView s)
     return out;
 }
 
+QByteArray stringArray(const QStringList &list)
+{
+    QByteArray out("[");
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i)
+            out.append(',');
+        out.append(string(list[i]));
+    }
+    out.append(']');
+    return out;
+}
+
 std::optional<QByteArray> number(double d)
 {
     if (!std::isfinite(d))

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -16,6 +17,8 @@ std::optional<QByteArray> compact(const QJsonValue &value);
 
 // Building blocks for bodies whose key order is fixed by a peer.
 QByteArray string(QStringView s);
+// A list of texts as a JSON array.
+QByteArray stringArray(const QStringList &list);
 // Shortest text that reads back as the same double; absent for NaN and infinities.
 std::optional<QByteArray> number(double d);
 

@@ -61,17 +61,6 @@ size_t qHash(const Recording &r, size_t seed)
     return seed;
 }
 
-static void appendList(QByteArray &out, const QStringList &list)
-{
-    out.append('[');
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (i)
-            out.append(',');
-        out.append(json::string(list[i]));
-    }
-    out.append(']');
-}
-
 std::optional<QByteArray> Recording::encode() const
 {
     const auto dateText = json::number(timeutil::toReferenceSeconds(date));
@@ -86,13 +75,13 @@ std::optional<QByteArray> Recording::encode() const
     out.append(",\"duration\":").append(*durationText);
     out.append(",\"audioName\":").append(json::string(audioName));
     if (tracks)
-        appendList(out.append(",\"tracks\":"), *tracks);
+        out.append(",\"tracks\":").append(json::stringArray(*tracks));
     if (attendees)
-        appendList(out.append(",\"attendees\":"), *attendees);
+        out.append(",\"attendees\":").append(json::stringArray(*attendees));
     if (calendarTitle)
         out.append(",\"calendarTitle\":").append(json::string(*calendarTitle));
     if (tags)
-        appendList(out.append(",\"tags\":"), *tags);
+        out.append(",\"tags\":").append(json::stringArray(*tags));
     if (group)
         out.append(",\"group\":").append(json::string(*group));
     out.append('}');

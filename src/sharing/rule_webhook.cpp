@@ -13,17 +13,6 @@ namespace harklog {
 
 namespace S = strings::automation;
 
-static void appendList(QByteArray &out, const QStringList &list)
-{
-    out.append('[');
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (i)
-            out.append(',');
-        out.append(json::string(list[i]));
-    }
-    out.append(']');
-}
-
 // Whole seconds with the fraction cut off. A duration that is not finite reads
 // as 0 and one beyond what a JSON reader holds exactly is held at that limit,
 // so the body is always written.
@@ -48,8 +37,8 @@ QByteArray ruleWebhookBody(const Recording &recording, const QString &summary)
     out.append(",\"date\":").append(json::string(date));
     out.append(",\"duration_sec\":").append(QByteArray::number(wholeSeconds(recording.duration)));
     out.append(",\"folder\":").append(json::string(recording.group.value_or(QString())));
-    appendList(out.append(",\"tags\":"), recording.tags.value_or(QStringList{}));
-    appendList(out.append(",\"attendees\":"), recording.attendees.value_or(QStringList{}));
+    out.append(",\"tags\":").append(json::stringArray(recording.tags.value_or(QStringList{})));
+    out.append(",\"attendees\":").append(json::stringArray(recording.attendees.value_or(QStringList{})));
     out.append(",\"summary\":").append(json::string(summary));
     out.append(",\"memo\":").append(json::string(recording.memoText().value_or(QString())));
     out.append(",\"transcript\":").append(json::string(recording.transcriptText().value_or(QString())));

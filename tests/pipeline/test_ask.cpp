@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "await_task.h"
 #include "fake_claude.h"
 #include "test_env.h"
@@ -13,13 +14,6 @@
 using namespace harklog;
 namespace S = harklog::strings::summaries;
 
-static QByteArray fixture(const char *name)
-{
-    QFile f(QStringLiteral(HARKLOG_PIPELINE_FIXTURES "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return f.readAll();
-}
 
 class TestAsk : public QObject {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "test_env.h"
 
 #include "library/summary_names.h"
@@ -9,13 +10,6 @@
 using namespace harklog;
 namespace S = harklog::strings::summaries;
 
-static QByteArray fixture(const char *name)
-{
-    QFile f(QStringLiteral(HARKLOG_PIPELINE_FIXTURES "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return f.readAll();
-}
 
 class TestSummaryTemplates : public QObject {
     Q_OBJECT
