@@ -4,6 +4,8 @@
 #include <tesseract/resultiterator.h>
 
 #include <QByteArray>
+
+#include <omp.h>
 #include <QStringList>
 
 namespace harklog {
@@ -39,6 +41,10 @@ QString TextRecognizer::recognize(const QImage &image)
 {
     if (!m_engine->ready || image.isNull())
         return {};
+    // Tesseract splits its own work over OpenMP threads. Pictures are already
+    // spread over one engine per worker thread, and nested teams on every worker
+    // would only fight over the cores: keep this thread's work on this thread.
+    omp_set_max_active_levels(0);
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     tesseract::TessBaseAPI &api = m_engine->api;
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
