@@ -13,7 +13,9 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 
 using namespace harklog;
 
@@ -97,10 +99,14 @@ class TestScreenSampler : public QObject {
             QVERIFY(!x.managed());
             return;
         }
-        m_wm.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Quiet, and gone with this process even if the test dies.
+        m_wm.setStandardOutputFile(QProcess::nullDevice());
+        m_wm.setStandardErrorFile(QProcess::nullDevice());
+        m_wm.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         QVERIFY(m_wm.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(x.managed(), 10000);
+        QTest::qWait(500); // openbox names itself before it takes map requests
     }
     void stopWindowManager()
     {

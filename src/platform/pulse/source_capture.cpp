@@ -15,9 +15,10 @@
 
 namespace harklog::pulse {
 
-// Fragments of 20 ms: the null sinks of a quiet server otherwise run at 2 s
-// latency, and a short fragment keeps the level meter lively.
-static constexpr pa_usec_t kFragmentUsec = 20000;
+// Blocks of 4096 frames (about 85 ms at 48 kHz), asked for explicitly: a quiet
+// server would otherwise hand out seconds at once, and smaller blocks would only
+// wake the capture thread more often for the same sound.
+static constexpr uint32_t kFragmentFrames = 4096;
 
 struct SourceCapture::Impl {
     Source source;
@@ -331,7 +332,7 @@ std::optional<Failure> SourceCapture::start(DataFn data)
     attr.tlength = uint32_t(-1);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
-    attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentUsec, &spec));
+    attr.fragsize = uint32_t(kFragmentFrames * pa_frame_size(&spec));
     const int rc = pa_stream_connect_record(d->stream, d->name.constData(), &attr, PA_STREAM_ADJUST_LATENCY);
     const int connectErr = rc < 0 ? pa_context_errno(d->context) : 0;
     pa_threaded_mainloop_unlock(d->loop);

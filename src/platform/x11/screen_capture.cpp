@@ -55,16 +55,21 @@ struct Connection {
     bool ok() const { return c && !xcb_connection_has_error(c) && screen; }
 };
 
+// WM_CLASS is "instance\0class\0", set by other programs: read it within its
+// length (the icccm helper runs strlen past a value that lacks its last NUL).
 bool hasClass(Connection &x, xcb_window_t w, QString *instance, QString *klass)
 {
-    xcb_icccm_get_wm_class_reply_t cls;
-    if (!xcb_icccm_get_wm_class_reply(x.c, xcb_icccm_get_wm_class(x.c, w), &cls, nullptr))
+    auto r = reply(xcb_get_property_reply(
+        x.c, xcb_get_property(x.c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+    if (!r || r->type != XCB_ATOM_STRING || r->format != 8)
         return false;
+    const QByteArray value(static_cast<const char *>(xcb_get_property_value(r.get())),
+                           xcb_get_property_value_length(r.get()));
+    const QList<QByteArray> parts = value.split('\0');
     if (instance)
-        *instance = QString::fromLocal8Bit(cls.instance_name ? cls.instance_name : "");
+        *instance = QString::fromLocal8Bit(parts.value(0));
     if (klass)
-        *klass = QString::fromLocal8Bit(cls.class_name ? cls.class_name : "");
-    xcb_icccm_get_wm_class_reply_wipe(&cls);
+        *klass = QString::fromLocal8Bit(parts.value(1));
     return true;
 }
 
