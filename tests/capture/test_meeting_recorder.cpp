@@ -5,6 +5,7 @@
 #include "capture/meeting_recorder.h"
 #include "capture/system_audio_tap.h"
 #include "platform/audio/caf_writer.h"
+#include "platform/preferences.h"
 
 #include "test_env.h"
 
@@ -138,11 +139,18 @@ private slots:
         QCOMPARE(peak(*folder, QStringLiteral("system.caf")), std::optional<float>(-140.0f));
         QVERIFY(*peak(*folder, QStringLiteral("mic.caf")) > -13.0f);
 
-        // A short recording is never called silent.
+        // A short recording is never called silent. With screen pictures asked
+        // for where the screen cannot be read (no X11 here), the sound is recorded
+        // alone and the message says so.
+        Preferences::instance().setValue(QStringLiteral("captureScreen"), true);
         recorder.start();
+        Preferences::instance().setValue(QStringLiteral("captureScreen"), false);
+        QVERIFY(recorder.recording());
+        QCOMPARE(recorder.message(), capture_strings::screenNotPermitted);
         QTest::qWait(1200);
-        recorder.stop();
+        const auto shortFolder = recorder.stop();
         QVERIFY(!recorder.systemSilent());
+        QVERIFY(!QFileInfo::exists(QDir(*shortFolder).filePath(QStringLiteral("slides"))));
     }
 
     void destroyingWhileRecordingClosesFiles()

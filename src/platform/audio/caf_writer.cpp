@@ -72,16 +72,16 @@ bool CafWriter::write(const float *interleaved, qsizetype frames)
     if (!m_state || !m_state->open || frames <= 0)
         return frames == 0;
     State &s = *m_state;
-    const int bytes = int(frames * m_channels * qsizetype(sizeof(float)));
-    if (av_new_packet(s.packet.get(), bytes) < 0)
-        return false;
-    // The host is little-endian, as the CAF float flag here says.
-    std::memcpy(s.packet->data, interleaved, size_t(bytes));
+    // The caller's samples go straight to the muxer (the host is little-endian, as
+    // the CAF float flag here says); av_write_frame does not keep the packet.
+    s.packet->data = reinterpret_cast<uint8_t *>(const_cast<float *>(interleaved));
+    s.packet->size = int(frames * m_channels * qsizetype(sizeof(float)));
     s.packet->stream_index = s.stream->index;
     s.packet->pts = s.packet->dts = m_frames;
     s.packet->duration = frames;
     const int rc = av_write_frame(s.output.get(), s.packet.get());
-    av_packet_unref(s.packet.get());
+    s.packet->data = nullptr;
+    s.packet->size = 0;
     if (rc < 0)
         return false;
     avio_flush(s.output->pb);
