@@ -57,7 +57,7 @@ QList<quint32> ScreenSampler::ownWindowIds() const
     if (m_ownWindows)
         return m_ownWindows();
     QList<quint32> ids;
-    if (!qGuiApp)
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return ids;
     for (QWindow *w : QGuiApplication::topLevelWindows()) {
         if (w->isVisible() && w->handle())

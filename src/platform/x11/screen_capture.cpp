@@ -123,6 +123,12 @@ std::optional<WindowInfo> describe(Connection &x, xcb_window_t w)
     return info;
 }
 
+// The application object when it is a GUI one (the logic also runs without).
+QGuiApplication *guiApp()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+}
+
 } // namespace
 
 bool screenCapturePermitted()
@@ -132,7 +138,7 @@ bool screenCapturePermitted()
         return false;
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return false;
-    return qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb") && QGuiApplication::primaryScreen();
+    return guiApp() && QGuiApplication::platformName() == QLatin1String("xcb") && QGuiApplication::primaryScreen();
 }
 
 QList<WindowInfo> windows()
@@ -201,7 +207,7 @@ QList<QRect> windowFrames(const QList<quint32> &ids)
 
 QRect screenGeometry()
 {
-    QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    QScreen *screen = guiApp() ? QGuiApplication::primaryScreen() : nullptr;
     if (!screen)
         return {};
     const QRect g = screen->geometry();
@@ -211,13 +217,13 @@ QRect screenGeometry()
 
 qreal devicePixelRatio()
 {
-    QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    QScreen *screen = guiApp() ? QGuiApplication::primaryScreen() : nullptr;
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
 QImage grab(const QRect &area, const QList<QRect> &blackout, const QSize &size)
 {
-    QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    QScreen *screen = guiApp() ? QGuiApplication::primaryScreen() : nullptr;
     if (!screen || area.isEmpty() || size.isEmpty())
         return {};
     const qreal dpr = screen->devicePixelRatio();
