@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <concepts>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -29,6 +30,8 @@ inline const QString tap = QStringLiteral("tap");
 template <typename T>
 class [[nodiscard]] Result {
 public:
+    // Holds a default value, as std::expected does (QCoro::waitFor needs it).
+    Result() requires std::default_initializable<T> : m_state(std::in_place_index<0>) {}
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
     Result(Error error) : m_state(std::in_place_index<1>, std::move(error)) {}
 

@@ -20,7 +20,8 @@ QDateTime fromReferenceSeconds(double seconds)
 {
     // Milliseconds are what QDateTime keeps; round to the nearest one.
     const double ms = std::round((seconds + double(referenceDateUnixSeconds)) * 1000.0);
-    return QDateTime::fromMSecsSinceEpoch(qint64(ms));
+    // UTC: cheap to make and compare; shown in local time by whoever shows it.
+    return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
 }
 
 static QString fromIcu(const icu::UnicodeString &s)

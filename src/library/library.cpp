@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +17,14 @@
 #include <sys/stat.h>
 
 namespace harklog {
+
+// The library's own pool: the global one is left to others, and the
+// application waits for it at exit.
+static QThreadPool &scanPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
 
 Library::Library(QObject *parent) : QObject(parent)
 {
@@ -60,13 +70,19 @@ static QList<QByteArray> listEntries(const QByteArray &root)
 void Library::reload()
 {
     const QByteArray root = QFile::encodeName(recordingsRoot());
-    QList<Recording> records;
-    for (const QByteArray &entry : listEntries(root)) {
+    const QList<QByteArray> entries = listEntries(root);
+    const auto load = [&root](const QByteArray &entry) -> std::optional<Recording> {
         const auto bytes = fileio::readBytes(QFile::decodeName(root + '/' + entry + "/info.json"));
-        if (!bytes)
-            continue;
-        if (auto record = Recording::decode(*bytes))
-            records.append(std::move(*record));
+        return bytes ? Recording::decode(*bytes) : std::nullopt;
+    };
+    // Start-up with thousands of recordings: read and decode on several threads,
+    // keeping the listing order for the stable sort below.
+    const QList<std::optional<Recording>> loaded = QtConcurrent::blockingMapped(&scanPool(), entries, load);
+    QList<Recording> records;
+    records.reserve(loaded.size());
+    for (const auto &record : loaded) {
+        if (record)
+            records.append(*record);
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const Recording &a, const Recording &b) { return a.date > b.date; });

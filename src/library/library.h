@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filing_hooks.h"
 #include "recording.h"
 
 #include "common/error.h"
@@ -52,6 +53,11 @@ public:
     // Files a finished capture folder as a recording (see library_capture.cpp).
     QCoro::Task<std::optional<Recording>> saveCapture(QString captureFolder, QString title, QDateTime start,
                                                       QString memo);
+    // Slide text and calendar lookup used by saveCapture.
+    void setFilingHooks(FilingHooks hooks) { m_hooks = std::move(hooks); }
+    // Lays the tracks over each other into one .m4a at `into` (see mixdown.cpp).
+    // Failures are swallowed: `into` exists afterwards only when the mix succeeded.
+    static QCoro::Task<> mix(QStringList files, QString into);
 
 signals:
     void itemsChanged();
@@ -60,6 +66,7 @@ signals:
 private:
     QList<Recording> m_items;
     QString m_message;
+    FilingHooks m_hooks;
 };
 
 } // namespace harklog

@@ -8,7 +8,7 @@
 
 namespace harklog {
 
-// The preferences store: an INI file under $XDG_CONFIG_HOME/Quorvix/Quorvix.conf,
+// The preferences store: an INI file under $XDG_CONFIG_HOME/Quorvix/Quorvix.ini,
 // readable by the user alone. Values are read at the moment of use.
 class Preferences : public QObject {
     Q_OBJECT

@@ -13,6 +13,7 @@
 
 class QSslServer;
 class QTcpServer;
+class QTcpSocket;
 
 namespace harklog::test {
 
@@ -45,6 +46,8 @@ public:
     explicit HttpsServer(bool tls = true, QObject *parent = nullptr);
     ~HttpsServer() override;
 
+    // Serve with a certificate that nobody trusts (for TLS failures). Before start().
+    void setUntrusted(bool untrusted) { m_untrusted = untrusted; }
     // Listens on 127.0.0.1 at a free port. False when it cannot.
     bool start();
     quint16 port() const;
@@ -59,9 +62,8 @@ public:
     static QSslCertificate certificate();
 
 private:
-    void serve(class QTcpSocket *socket);
-
     bool m_tls;
+    bool m_untrusted = false;
     std::unique_ptr<QTcpServer> m_server;
     Handler m_handler;
     QList<Request> m_requests;

@@ -4,12 +4,14 @@
 
 #include <QApplication>
 
+#ifdef NDEBUG
 namespace {
 
 // The program keeps no log: Qt's own messages are dropped in release builds.
 void quietMessageHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 } // namespace
+#endif
 
 int main(int argc, char *argv[])
 {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Fixed texts of the recordings library.
+namespace harklog::strings::library {
+
+inline const QString importFailedPrefix = QStringLiteral("取り込めませんでした：");
+inline const QString captureFailedPrefix = QStringLiteral("会議の録音を保存できませんでした：");
+inline const QString noSound = QStringLiteral("音が録れていませんでした");
+
+// Reasons shown after one of the prefixes above.
+inline const QString notRegularFile = QStringLiteral("通常のファイルではありません");
+inline const QString fileMissing = QStringLiteral("ファイルが見つかりません");
+inline const QString noPermission = QStringLiteral("ファイルにアクセスする権限がありません");
+inline const QString diskFull = QStringLiteral("ディスクの空きが足りません");
+inline const QString readOnly = QStringLiteral("書き込みできない場所です");
+inline const QString folderFailed = QStringLiteral("フォルダを作れませんでした");
+inline const QString copyFailed = QStringLiteral("ファイルをコピーできませんでした");
+
+} // namespace harklog::strings::library

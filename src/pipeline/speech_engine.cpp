@@ -1,0 +1,95 @@
+#include "speech_engine.h"
+
+#include "speech_strings.h"
+#include "whisper_model.h"
+#include "whisper_transcribe.h"
+
+#include "common/text.h"
+#include "platform/audio/audio_decode.h"
+#include "platform/preferences.h"
+#include "platform/speech/speech_recognizer.h"
+#include "platform/whisper/whisper_api.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <cmath>
+
+namespace harklog::speech_engine {
+
+namespace {
+
+Q_GLOBAL_STATIC(QThreadPool, g_pool)
+
+// Hands a text to `progress` on the main thread, in the order posted.
+void postProgress(const ProgressFn &progress, const QString &text)
+{
+    if (!progress)
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [progress, text] { progress(text); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+QThreadPool &speechPool()
+{
+    return *g_pool;
+}
+
+Error makeError(const QString &message)
+{
+    return Error{domains::quorvix, 1, message};
+}
+
+QString currentMethod()
+{
+    if (Preferences::instance().string(methodKey) == whisperMethod && whisper::available() && whisperModelPath())
+        return whisperMethod;
+    return platformMethod;
+}
+
+QCoro::Task<Result<TranscriptSegments>> transcribe(QString path, ProgressFn progress)
+{
+    if (currentMethod() == whisperMethod)
+        co_return co_await whisperTranscribe(path);
+    co_return co_await recognizeWithPlatform(path, QStringLiteral("ja-JP"), progress);
+}
+
+QCoro::Task<Result<TranscriptSegments>> recognizeWithPlatform(QString path, QString language, ProgressFn progress)
+{
+    const QString modelDir = speech::modelFolder(language);
+    if (modelDir.isEmpty())
+        co_return makeError(speech_strings::japaneseUnsupported);
+
+    // The models ship with the system: there is nothing to install first.
+    QFuture<Result<TranscriptSegments>> work = QtConcurrent::run(&speechPool(), [path, modelDir, progress]() -> Result<TranscriptSegments> {
+        audio::DecodedSamples decoded = audio::decodeSpeechSamples(path);
+        if (decoded.status != audio::DecodeStatus::Ok)
+            return makeError(audioErrorMessage(decoded.status));
+        TranscriptSegments segments;
+        if (decoded.samples.isEmpty())
+            return segments;
+        const double duration = double(decoded.samples.size()) / audio::speechSampleRate;
+        const auto status = speech::recognize(modelDir, decoded.samples, [&](const speech::Utterance &utterance) {
+            const QString text = text::trimmedBlanks(utterance.text, true);
+            if (!text.isEmpty())
+                segments.append({utterance.start, text});
+            if (duration > 0 && std::isfinite(utterance.end)) {
+                const int percent = static_cast<int>(std::min(99.0, std::floor(utterance.end / duration * 100.0)));
+                postProgress(progress, speech_strings::recognising(std::max(0, percent)));
+            }
+        });
+        if (status == speech::RecognizeStatus::Unsupported)
+            return makeError(speech_strings::japaneseUnsupported);
+        if (status != speech::RecognizeStatus::Ok)
+            return makeError(speech_strings::recogniserFailed);
+        return segments;
+    });
+    co_return co_await work;
+}
+
+} // namespace harklog::speech_engine

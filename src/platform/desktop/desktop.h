@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The desktop session: needs a QGuiApplication.
+namespace harklog::desktop {
+
+// Hands `url` to the user's application for its scheme (browser, mail
+// program, ...) through the desktop's opener (xdg-open, or the portal inside
+// a sandbox). False when nothing could be started; what the application does
+// with it is not known.
+bool openUrl(const QUrl &url);
+
+// Puts plain text on the clipboard.
+void copyText(const QString &text);
+
+} // namespace harklog::desktop

@@ -1,0 +1,19 @@
+#include "whisper_api.h"
+
+#include <algorithm>
+
+// The stand-in for builds without libwhisper: whisper stays hidden and a run
+// that is asked for anyway reports it as unavailable.
+namespace harklog::whisper {
+
+bool available()
+{
+    return false;
+}
+
+RunOutcome run(const QString &, const float *, int)
+{
+    return {RunStatus::Unavailable, 0, {}};
+}
+
+} // namespace harklog::whisper

@@ -1,0 +1,201 @@
+#include "notion.h"
+
+#include "endpoints.h"
+#include "sharing_strings.h"
+
+#include "common/json.h"
+#include "common/text.h"
+#include "platform/http/http.h"
+#include "platform/keychain/keychain.h"
+#include "platform/preferences.h"
+
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+namespace harklog::sharing {
+namespace {
+
+const QByteArray notionVersion = "2022-06-28";
+
+Error failure(const QString &message)
+{
+    return Error{domains::outbound, 1, message};
+}
+
+QUrl apiUrl(const QString &path)
+{
+    QUrl url = endpoints().notionApi;
+    QString base = url.path();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    url.setPath(base + path, QUrl::StrictMode);
+    return url;
+}
+
+http::Request notionRequest(const QUrl &url, const QString &token)
+{
+    http::Request request;
+    request.url = url;
+    request.headers = {{"Authorization", "Bearer " + token.toUtf8()}, {"Notion-Version", notionVersion}};
+    // The token goes with every hop, so never leave Notion's host.
+    request.redirects = http::Redirects::SameHost;
+    request.timeoutMs = endpoints().timeoutMs;
+    return request;
+}
+
+QJsonObject textContent(const QString &text)
+{
+    return QJsonObject{{QStringLiteral("text"), QJsonObject{{QStringLiteral("content"), text}}}};
+}
+
+struct Schema {
+    QString title;
+    QString date;
+    QString tags;
+};
+
+// The property names of a database answer; none when it is not the expected shape.
+std::optional<Schema> readSchema(const QJsonObject &database)
+{
+    const QJsonValue properties = database.value(QStringLiteral("properties"));
+    if (database.isEmpty() || !properties.isObject())
+        return std::nullopt;
+    Schema schema;
+    const QJsonObject all = properties.toObject();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (!it.value().isObject())
+            return std::nullopt;
+    }
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QJsonValue type = it.value().toObject().value(QStringLiteral("type"));
+        if (!type.isString())
+            continue;
+        const QString t = type.toString();
+        if (t == u"title" && schema.title.isNull())
+            schema.title = it.key();
+        else if (t == u"date" && schema.date.isNull())
+            schema.date = it.key();
+        else if (t == u"multi_select" && schema.tags.isNull())
+            schema.tags = it.key();
+    }
+    if (schema.title.isNull())
+        return std::nullopt;
+    return schema;
+}
+
+QJsonObject pageProperties(const Schema &schema, const Recording &recording)
+{
+    QJsonObject properties;
+    properties.insert(schema.title, QJsonObject{{QStringLiteral("title"), QJsonArray{textContent(recording.title)}}});
+    if (!schema.date.isNull()) {
+        const QString start = recording.date.toUTC().toString(Qt::ISODate);
+        properties.insert(schema.date,
+                          QJsonObject{{QStringLiteral("date"), QJsonObject{{QStringLiteral("start"), start}}}});
+    }
+    if (!schema.tags.isNull() && recording.tags && !recording.tags->isEmpty()) {
+        QJsonArray tags;
+        for (const QString &tag : *recording.tags)
+            tags.append(QJsonObject{{QStringLiteral("name"), tag}});
+        properties.insert(schema.tags, QJsonObject{{QStringLiteral("multi_select"), tags}});
+    }
+    return properties;
+}
+
+QString utf8OrEmpty(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+} // namespace
+
+QJsonObject notionBlock(const QString &line)
+{
+    const QString cut = text::graphemePrefix(line, 1900);
+    QString type = QStringLiteral("paragraph");
+    QString content = cut;
+    if (cut.startsWith(u"## ")) {
+        type = QStringLiteral("heading_3");
+        content = cut.mid(3);
+    } else if (cut.startsWith(u"# ")) {
+        type = QStringLiteral("heading_2");
+        content = cut.mid(2);
+    } else if (cut.startsWith(u"- ")) {
+        type = QStringLiteral("bulleted_list_item");
+        content = cut.mid(2);
+    }
+    return QJsonObject{
+        {QStringLiteral("object"), QStringLiteral("block")},
+        {QStringLiteral("type"), type},
+        {type, QJsonObject{{QStringLiteral("rich_text"), QJsonArray{textContent(content)}}}},
+    };
+}
+
+QJsonArray notionBlocks(const QString &summary)
+{
+    QJsonArray blocks;
+    const QStringList lines = summary.split(u'\n');
+    for (const QString &line : lines) {
+        if (blocks.size() == 100)
+            break;
+        if (!text::trimmedBlanks(line).isEmpty())
+            blocks.append(notionBlock(line));
+    }
+    return blocks;
+}
+
+QCoro::Task<Result<QString>> createNotionPage(Recording recording, QString summary)
+{
+    const std::optional<QString> token = co_await keychain::readAsync(keychain::notionTokenAccount);
+    if (!token || token->isEmpty())
+        co_return failure(strings::notionNoToken);
+
+    QString database = Preferences::instance().string(QStringLiteral("notionDatabase"));
+    database.remove(u'-');
+    if (text::graphemeCount(database) < 32)
+        co_return failure(strings::notionNoDatabase);
+
+    // The id is one path segment, whatever the user pasted: it cannot reach
+    // another path of the API with the user's token.
+    const QUrl databaseUrl = apiUrl(QStringLiteral("/v1/databases/") +
+                                    QString::fromLatin1(QUrl::toPercentEncoding(database)));
+    if (!databaseUrl.isValid())
+        co_return failure(strings::notionDatabaseUnreadable);
+
+    const Result<http::Response> read = co_await http::send(notionRequest(databaseUrl, *token));
+    if (!read)
+        co_return read.error();
+    if (read.value().status != 200)
+        co_return failure(strings::notionDatabaseUnreadable);
+    QJsonParseError parseError;
+    const QJsonDocument answer = QJsonDocument::fromJson(read.value().body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        co_return failure(strings::notionAnswerNotJson);
+    const std::optional<Schema> schema = answer.isObject() ? readSchema(answer.object()) : std::nullopt;
+    if (!schema)
+        co_return failure(strings::notionDatabaseUnreadable);
+
+    const QJsonObject page{
+        {QStringLiteral("parent"), QJsonObject{{QStringLiteral("database_id"), database}}},
+        {QStringLiteral("properties"), pageProperties(*schema, recording)},
+        {QStringLiteral("children"), notionBlocks(summary)},
+    };
+    const std::optional<QByteArray> body = json::compact(page);
+    if (!body)
+        co_return failure(strings::notionAnswerNotJson);
+
+    http::Request create = notionRequest(apiUrl(QStringLiteral("/v1/pages")), *token);
+    create.method = "POST";
+    create.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    create.body = *body;
+    const Result<http::Response> created = co_await http::send(create);
+    if (!created)
+        co_return created.error();
+    if (created.value().status != 200)
+        co_return failure(strings::notionPageFailedPrefix +
+                          text::graphemePrefix(utf8OrEmpty(created.value().body), 160));
+    co_return strings::notionPageCreated;
+}
+
+} // namespace harklog::sharing

@@ -1,0 +1,3 @@
+harklog_add_test(NAME test_transcript SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_transcript.cpp LIBS harklog_pipeline LABELS unit)
+harklog_add_test(NAME test_speech_engine SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_speech_engine.cpp LIBS harklog_pipeline LABELS media)
+harklog_add_test(NAME test_whisper_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_whisper_model.cpp LIBS harklog_pipeline LABELS http)

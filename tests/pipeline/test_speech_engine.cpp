@@ -1,0 +1,367 @@
+#include "pipeline/speech_engine.h"
+#include "pipeline/speech_strings.h"
+#include "pipeline/whisper_model.h"
+#include "pipeline/whisper_transcribe.h"
+
+#include "platform/audio/audio_decode.h"
+#include "platform/paths.h"
+#include "platform/preferences.h"
+#include "platform/speech/speech_recognizer.h"
+#include "platform/whisper/whisper_api.h"
+
+#include "test_env.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <QtEndian>
+
+using namespace harklog;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QDir::tempPath() + u'/' + name;
+}
+
+bool make(const QString &program, const QStringList &args)
+{
+    QByteArray out;
+    const int rc = test::run(program, args, &out);
+    if (rc != 0)
+        qWarning("%s failed: %s", qPrintable(program), out.constData());
+    return rc == 0;
+}
+
+void placeModel(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("model");
+}
+
+} // namespace
+
+class TestSpeechEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void convertsToExactSampleCount_data();
+    void convertsToExactSampleCount();
+    void conversionFailures_data();
+    void conversionFailures();
+    void tooLongFailsBeforeTakingMemory();
+
+    void methodChoice_data();
+    void methodChoice();
+
+    void whisperRoute();
+    void whisperRouteErrors_data();
+    void whisperRouteErrors();
+
+    void recognisesEnglishSpeechWithTimes();
+    void japaneseIsUnsupported();
+};
+
+void TestSpeechEngine::initTestCase()
+{
+    for (const char *tool : {"sox", "ffmpeg", "espeak-ng"})
+        QVERIFY2(test::haveTool(QString::fromLatin1(tool)), tool);
+}
+
+void TestSpeechEngine::cleanup()
+{
+    QDir(paths::modelsRoot()).removeRecursively();
+    QDir(paths::home() + QStringLiteral("/whisper-models")).removeRecursively();
+    Preferences::instance().remove(speech_engine::methodKey);
+}
+
+void TestSpeechEngine::convertsToExactSampleCount_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("makeArgs");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<qsizetype>("expected");
+    QTest::newRow("wav 44.1 kHz mono") << "a.wav"
+                                       << QStringList{"-n", "-r", "44100", "-c", "1", "-b", "16", fixture("a.wav"),
+                                                      "synth", "3.0", "sine", "440"}
+                                       << "sox" << qsizetype(48000);
+    QTest::newRow("wav 48 kHz stereo") << "s.wav"
+                                       << QStringList{"-n", "-r", "48000", "-c", "2", "-b", "16", fixture("s.wav"),
+                                                      "synth", "2.5", "sine", "440", "sine", "660"}
+                                       << "sox" << qsizetype(40000);
+    QTest::newRow("m4a 44.1 kHz") << "a.m4a"
+                                  << QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=3:r=44100",
+                                                 "-c:a", "aac", fixture("a.m4a")}
+                                  << "ffmpeg" << qsizetype(48000);
+    QTest::newRow("m4a 48 kHz stereo") << "s.m4a"
+                                       << QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                      "sine=f=440:d=2:r=48000", "-ac", "2", "-c:a", "aac",
+                                                      fixture("s.m4a")}
+                                       << "ffmpeg" << qsizetype(32000);
+    QTest::newRow("float caf 48 kHz") << "f.caf"
+                                      << QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                     "sine=f=300:d=1.5:r=48000", "-c:a", "pcm_f32le", fixture("f.caf")}
+                                      << "ffmpeg" << qsizetype(24000);
+    QTest::newRow("empty wav") << "empty.wav"
+                               << QStringList{"-n", "-r", "16000", "-c", "1", "-b", "16", fixture("empty.wav"), "trim",
+                                              "0", "0"}
+                               << "sox" << qsizetype(0);
+}
+
+void TestSpeechEngine::convertsToExactSampleCount()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, makeArgs);
+    QFETCH(QString, tool);
+    QFETCH(qsizetype, expected);
+    QVERIFY(make(tool, makeArgs));
+    const Result<QList<float>> samples = loadSamples(fixture(name));
+    QVERIFY2(samples.ok(), qPrintable(samples.ok() ? QString() : samples.error().message));
+    QCOMPARE(samples.value().size(), expected);
+    if (expected > 0) {
+        // A full-scale sine, averaged to one channel: loud, and never past full scale.
+        float peak = 0;
+        for (float v : samples.value())
+            peak = std::max(peak, std::abs(v));
+        QVERIFY2(peak > 0.05f && peak <= 1.0f, qPrintable(QString::number(peak)));
+    }
+}
+
+void TestSpeechEngine::conversionFailures_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("truncateM4a");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << QByteArray() << false << speech_strings::audioOpenFailed;
+    QTest::newRow("text, not audio") << QByteArray("this is not audio at all\n").repeated(50) << false
+                                     << speech_strings::audioOpenFailed;
+    QTest::newRow("m4a cut in the middle") << QByteArray() << true << speech_strings::audioReadFailed;
+}
+
+void TestSpeechEngine::conversionFailures()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, truncateM4a);
+    QFETCH(QString, message);
+    const QString path = fixture(QStringLiteral("bad-%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+    QFile::remove(path);
+    if (truncateM4a) {
+        // The index at the front still promises every frame; the data ends early.
+        QVERIFY(make("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=20:r=44100", "-c:a", "aac",
+                                "-movflags", "+faststart", "-f", "mp4", path}));
+        QFile f(path);
+        QVERIFY(f.resize(f.size() / 2));
+    } else if (!content.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const Result<QList<float>> samples = loadSamples(path);
+    QVERIFY(!samples.ok());
+    QCOMPARE(samples.error(), (Error{domains::whisper, 1, message}));
+}
+
+void TestSpeechEngine::tooLongFailsBeforeTakingMemory()
+{
+    // A 16-bit 8 kHz WAV whose header promises 4 GB of data: about 74 hours,
+    // over whisper's 32-bit sample count at 16 kHz. The file is sparse.
+    const QString path = fixture(QStringLiteral("long.wav"));
+    QVERIFY(make("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", path, "trim", "0", "0.01"}));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const quint32 dataBytes = 0xFFFFFF00u;
+    QByteArray header = f.read(44);
+    QCOMPARE(header.mid(36, 4), QByteArray("data"));
+    qToLittleEndian<quint32>(dataBytes, header.data() + 40);
+    qToLittleEndian<quint32>(dataBytes + 36, header.data() + 4);
+    f.seek(0);
+    f.write(header);
+    QVERIFY(f.resize(qint64(44) + dataBytes));
+    f.close();
+
+    const Result<QList<float>> samples = loadSamples(path);
+    QVERIFY(!samples.ok());
+    QCOMPARE(samples.error().message, speech_strings::audioTooLong);
+
+    // The limit holds while decoding too, whatever a header says.
+    const QString shortFile = fixture(QStringLiteral("short.wav"));
+    QVERIFY(make("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", shortFile, "synth", "1.0", "sine", "440"}));
+    QCOMPARE(audio::decodeSpeechSamples(shortFile, 15999).status, audio::DecodeStatus::TooLong);
+    QCOMPARE(audio::decodeSpeechSamples(shortFile, 16000).samples.size(), 16000);
+}
+
+void TestSpeechEngine::methodChoice_data()
+{
+    QTest::addColumn<QVariant>("setting");
+    QTest::addColumn<bool>("model");
+    QTest::addColumn<QString>("expected");
+    const QString whisperIfBuilt = whisper::available() ? QStringLiteral("whisper") : QStringLiteral("apple");
+    QTest::newRow("absent") << QVariant() << true << "apple";
+    QTest::newRow("whisper without model") << QVariant(QStringLiteral("whisper")) << false << "apple";
+    QTest::newRow("capital letter") << QVariant(QStringLiteral("Whisper")) << true << "apple";
+    QTest::newRow("whisper with model") << QVariant(QStringLiteral("whisper")) << true << whisperIfBuilt;
+}
+
+void TestSpeechEngine::methodChoice()
+{
+    QFETCH(QVariant, setting);
+    QFETCH(bool, model);
+    QFETCH(QString, expected);
+    if (setting.isValid())
+        Preferences::instance().setValue(speech_engine::methodKey, setting);
+    if (model)
+        placeModel(paths::home() + QStringLiteral("/whisper-models/ggml-small.bin"));
+    QCOMPARE(speech_engine::currentMethod(), expected);
+}
+
+void TestSpeechEngine::whisperRoute()
+{
+    const QString audio = fixture(QStringLiteral("route.wav"));
+    QVERIFY(make("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", audio, "synth", "0.5", "sine", "440"}));
+
+    // No model: a clear error and no run.
+    int runs = 0;
+    QString seenModel;
+    int seenCount = -1;
+    const WhisperRunner runner = [&](const QString &model, const float *, int count) {
+        ++runs;
+        seenModel = model;
+        seenCount = count;
+        return whisper::RunOutcome{whisper::RunStatus::Ok, 0, {{12.34, QStringLiteral("こんにちは")}, {15.0, QStringLiteral("です")}}};
+    };
+    auto none = QCoro::waitFor(whisperTranscribe(audio, runner));
+    QVERIFY(!none.ok());
+    QCOMPARE(none.error(), (Error{domains::whisper, 1, speech_strings::whisperNoModel}));
+    QCOMPARE(runs, 0);
+
+    const QString model = paths::home() + QStringLiteral("/whisper-models/ggml-medium.bin");
+    placeModel(model);
+    auto result = QCoro::waitFor(whisperTranscribe(audio, runner));
+    QVERIFY(result.ok());
+    QCOMPARE(runs, 1);
+    QCOMPARE(seenModel, model);
+    QCOMPARE(seenCount, 8000);
+    const TranscriptSegments expected{{12.34, QStringLiteral("こんにちは")}, {15.0, QStringLiteral("です")}};
+    QCOMPARE(result.value(), expected);
+
+    // A file without samples never reaches the engine.
+    const QString empty = fixture(QStringLiteral("route-empty.wav"));
+    QVERIFY(make("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", empty, "trim", "0", "0"}));
+    auto nothing = QCoro::waitFor(whisperTranscribe(empty, runner));
+    QVERIFY(nothing.ok());
+    QVERIFY(nothing.value().isEmpty());
+    QCOMPARE(runs, 1);
+}
+
+void TestSpeechEngine::whisperRouteErrors_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("load") << int(whisper::RunStatus::LoadFailed) << 0 << speech_strings::whisperLoadFailed;
+    QTest::newRow("run") << int(whisper::RunStatus::Failed) << -7 << QStringLiteral("whisper が止まりました（-7）");
+    QTest::newRow("not built") << int(whisper::RunStatus::Unavailable) << 0 << speech_strings::whisperUnavailable;
+}
+
+void TestSpeechEngine::whisperRouteErrors()
+{
+    QFETCH(int, status);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QString audio = fixture(QStringLiteral("route-err.wav"));
+    QVERIFY(make("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", audio, "synth", "0.2", "sine", "440"}));
+    placeModel(paths::modelsRoot() + QStringLiteral("/ggml-large-v3-turbo.bin"));
+    const WhisperRunner runner = [&](const QString &, const float *, int) {
+        return whisper::RunOutcome{whisper::RunStatus(status), code, {}};
+    };
+    auto result = QCoro::waitFor(whisperTranscribe(audio, runner));
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error(), (Error{domains::whisper, 1, message}));
+}
+
+void TestSpeechEngine::recognisesEnglishSpeechWithTimes()
+{
+    // Two phrases, the second starting at about 6.5 s.
+    const QString a = fixture(QStringLiteral("say-a.wav"));
+    const QString b = fixture(QStringLiteral("say-b.wav"));
+    const QString speech = fixture(QStringLiteral("say.wav"));
+    QVERIFY(make("espeak-ng", {"-v", "en-us+m3", "-s", "120", "-w", a, "Please call me tomorrow morning."}));
+    QVERIFY(make("espeak-ng", {"-v", "en-us+m3", "-s", "120", "-w", b, "Please call me tomorrow morning."}));
+    QVERIFY(make("sox", {a, "-r", "16000", "-c", "1", "-b", "16", fixture("say-a16.wav"), "pad", "1", "0"}));
+    QVERIFY(make("sox", {b, "-r", "16000", "-c", "1", "-b", "16", fixture("say-b16.wav"), "pad", "0", "1"}));
+    QByteArray out;
+    QCOMPARE(test::run("soxi", {"-D", fixture("say-a16.wav")}, &out), 0);
+    const double secondStart = out.trimmed().toDouble() + 3.0;
+    // Join with three seconds of silence between the phrases.
+    QVERIFY(make("sh", {"-c", QStringLiteral("sox '%1' -p pad 0 3 | sox - '%2' '%3'")
+                                  .arg(fixture("say-a16.wav"), fixture("say-b16.wav"), speech)}));
+
+    // The platform layer gives timed words.
+    const QString models = speech::modelFolder(QStringLiteral("en-US"));
+    QVERIFY(!models.isEmpty());
+    const auto decoded = audio::decodeSpeechSamples(speech);
+    QCOMPARE(decoded.status, audio::DecodeStatus::Ok);
+    QList<speech::Utterance> utterances;
+    QCOMPARE(speech::recognize(models, decoded.samples, [&](const speech::Utterance &u) { utterances << u; }),
+             speech::RecognizeStatus::Ok);
+    QList<speech::Word> words;
+    for (const auto &u : utterances)
+        words << u.words;
+    QStringList heard;
+    for (const auto &w : words) {
+        heard << w.text;
+        QVERIFY(w.end > w.start);
+    }
+    for (qsizetype i = 1; i < words.size(); ++i)
+        QVERIFY(words[i].start >= words[i - 1].start);
+    const QString all = heard.join(u' ');
+    QVERIFY2(all.count(QStringLiteral("tomorrow")) + all.count(QStringLiteral("morning")) >= 2, qPrintable(all));
+    // The first word at about 1 s, and something heard near the second phrase's start.
+    QVERIFY2(words.first().start > 0.7 && words.first().start < 1.6, qPrintable(QString::number(words.first().start)));
+    bool second = false;
+    for (const auto &w : words)
+        second = second || std::abs(w.start - secondStart) < 0.6;
+    QVERIFY2(second, qPrintable(QStringLiteral("%1 expected near %2").arg(all).arg(secondStart)));
+
+    // Through the engine layer: segments with start times and percentages on the main thread.
+    QStringList progress;
+    bool offMain = false;
+    auto result = QCoro::waitFor(speech_engine::recognizeWithPlatform(speech, QStringLiteral("en-US"), [&](const QString &t) {
+        offMain = offMain || QThread::currentThread() != qApp->thread();
+        progress << t;
+    }));
+    QVERIFY(result.ok());
+    QVERIFY(!result.value().isEmpty());
+    QVERIFY(!offMain);
+    QVERIFY(!progress.isEmpty());
+    for (const QString &p : progress) {
+        QVERIFY(p.startsWith(QStringLiteral("文字にしています ")) && p.endsWith(u'%'));
+        const int percent = p.mid(9).chopped(1).toInt();
+        QVERIFY(percent >= 0 && percent <= 99);
+    }
+    QVERIFY(result.value().first().start > 0.7);
+    for (const auto &s : result.value())
+        QCOMPARE(s.text, s.text.trimmed());
+}
+
+void TestSpeechEngine::japaneseIsUnsupported()
+{
+    QVERIFY(speech::modelFolder(QStringLiteral("ja-JP")).isEmpty());
+    const QString audio = fixture(QStringLiteral("ja.wav"));
+    QVERIFY(make("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", audio, "synth", "0.2", "sine", "440"}));
+    QStringList progress;
+    auto result = QCoro::waitFor(speech_engine::transcribe(audio, [&](const QString &t) { progress << t; }));
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error(), speech_engine::makeError(QStringLiteral("このMacの文字起こしは日本語に対応していません")));
+    QCOMPARE(result.error().domain, QStringLiteral("Quorvix"));
+    QVERIFY(progress.isEmpty());
+}
+
+HARKLOG_TEST_MAIN(TestSpeechEngine)
+#include "test_speech_engine.moc"

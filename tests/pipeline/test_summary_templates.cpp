@@ -1,0 +1,142 @@
+#include "test_env.h"
+
+#include "library/summary_names.h"
+#include "pipeline/summary_strings.h"
+#include "pipeline/summary_templates.h"
+
+#include <QFile>
+
+using namespace harklog;
+namespace S = harklog::strings::summaries;
+
+static QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(HARKLOG_PIPELINE_FIXTURES "/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return f.readAll();
+}
+
+class TestSummaryTemplates : public QObject {
+    Q_OBJECT
+private slots:
+    void templates_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("録音メモ") << "録音メモ" << 545 << "\n# 録音メモ\n";
+        QTest::newRow("議事録") << "議事録" << 565 << "\n# 議事録 \n";
+        QTest::newRow("やることだけ") << "やることだけ" << 455 << "\n# やること \n";
+        QTest::newRow("3行まとめ") << "3行まとめ" << 245 << "\n# 3行まとめ \n";
+        QTest::newRow("考えの整理") << "考えの整理" << 410 << "\n# 考えの整理 \n";
+    }
+
+    void templates()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, bytes);
+        QFETCH(QString, heading);
+        const QString body = templateBody(name);
+        QCOMPARE(body.toUtf8().size(), bytes);
+        QVERIFY(body.contains(heading));
+        QVERIFY(!body.endsWith(u'\n'));
+    }
+
+    void order()
+    {
+        QStringList names;
+        for (const auto &t : summaryTemplates())
+            names << t.name;
+        QCOMPARE(names, summaryTemplateNames);
+        QCOMPARE(names.first(), QStringLiteral("録音メモ"));
+        QCOMPARE(S::summaryPreamble.toUtf8().size(), 527);
+    }
+
+    void unknownNameGivesDefault_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("trailing blank") << "議事録 ";
+        QTest::newRow("empty") << "";
+        QTest::newRow("other") << "議事";
+    }
+
+    void unknownNameGivesDefault()
+    {
+        QFETCH(QString, name);
+        QCOMPARE(templateBody(name), S::memoBody);
+    }
+
+    void promptFixtures()
+    {
+        const QString one = buildSummaryPrompt(QStringLiteral("3行まとめ"), QStringLiteral("[00:01] 自分：こんにちは"), {});
+        QCOMPARE(one.toUtf8(), fixture("prompt_three_lines.txt"));
+
+        const QList<Slide> slides{
+            {QStringLiteral("slide-0001.png"), 62, QStringLiteral("売上\n前年比 120% 達成")},
+            {QStringLiteral("slide-0002.png"), 70, QStringLiteral("短い")},
+            {QStringLiteral("slide-0003.png"), 3725, QStringLiteral("次回の\n議題\nと\n担当")},
+        };
+        const QString context = QStringLiteral("\n\n会議名：定例\n参加者：山田 <yamada@example.com>\n")
+            + slidesPromptSection(slides);
+        const QString prompt = buildSummaryPrompt(QStringLiteral("録音メモ"),
+                                                  QStringLiteral("[00:00] 自分：始めます\n[00:05] 相手：はい\n"), context);
+        QCOMPARE(prompt.toUtf8(), fixture("prompt_memo_context.txt"));
+    }
+
+    void clean_data()
+    {
+        QTest::addColumn<QString>("tpl");
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("leading blanks and heading go")
+            << "録音メモ" << "\n \n# 録音メモ\n\n## 要点（3〜5行）\n- 売上の話" << "\n## 要点\n- 売上の話";
+        QTest::newRow("heading trimmed of blanks") << "議事録" << "\u3000# 議事録 \t\n本文" << "本文";
+        QTest::newRow("other heading stays") << "やることだけ" << "# やること\n## 自分のやること（チェックボックス。1行に「何を・誰から頼まれたか・いつまでに」）"
+                                             << "# やること\n## 自分のやること";
+        QTest::newRow("only the first line") << "録音メモ" << "本文\n# 録音メモ" << "本文\n# 録音メモ";
+        QTest::newRow("bracketless stays") << "録音メモ" << "## 要点\n  - a  " << "## 要点\n  - a  ";
+        QTest::newRow("bracket not in body stays") << "録音メモ" << "## 要点（たくさん）" << "## 要点（たくさん）";
+        QTest::newRow("full-width indent is cut") << "録音メモ" << "\u3000## 要点（3〜5行）\u3000" << "## 要点";
+        QTest::newRow("other template's heading stays")
+            << "録音メモ" << "## 宿題（担当・内容・期限）" << "## 宿題（担当・内容・期限）";
+        QTest::newRow("only blank lines") << "録音メモ" << "\n \t\n\u3000\n" << "";
+        QTest::newRow("trailing lines kept") << "3行まとめ" << "## まとめ（ちょうど3行。1行40字以内。何の話か・決まったこと・次にやること）\nA\n\n"
+                                            << "## まとめ\nA\n\n";
+    }
+
+    void clean()
+    {
+        QFETCH(QString, tpl);
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(cleanSummary(in, tpl), out);
+    }
+
+    void slides()
+    {
+        const QString family = QStringLiteral("👨‍👩‍👧‍👦");
+        QCOMPARE(slidesPromptSection({}), QString());
+        // Ten characters (here ten emoji of seven code points each) are not enough.
+        QCOMPARE(slidesPromptSection({{"a", 1, family.repeated(10)}, {"b", 2, QStringLiteral("0123456789")}}), QString());
+        QCOMPARE(slidesPromptSection({{"a", 1, family.repeated(11)}}),
+                 S::slidesHeader + QStringLiteral("[00:01] ") + family.repeated(11));
+
+        QString lines;
+        QList<Slide> many;
+        for (int i = 0; i < 31; ++i) {
+            many.append({QStringLiteral("s%1").arg(i), i * 61, QStringLiteral("スライド番号は %1 です\r\nです").arg(i, 3)});
+            if (i < 30)
+                lines += (i ? QStringLiteral("\n") : QString())
+                    + QStringLiteral("[%1:%2] ").arg(i * 61 / 60, 2, 10, QChar(u'0')).arg(i * 61 % 60, 2, 10, QChar(u'0'))
+                    + QStringLiteral("スライド番号は %1 です  です").arg(i, 3);
+        }
+        QCOMPARE(slidesPromptSection(many), S::slidesHeader + lines);
+
+        const QString longText = QString(1000, u'字');
+        QCOMPARE(slidesPromptSection({{"x", 3725, longText}}), S::slidesHeader + QStringLiteral("[62:05] ") + QString(400, u'字'));
+    }
+};
+
+HARKLOG_TEST_MAIN(TestSummaryTemplates)
+#include "test_summary_templates.moc"

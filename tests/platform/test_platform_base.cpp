@@ -1,0 +1,46 @@
+#include "test_env.h"
+
+#include "platform/paths.h"
+#include "platform/preferences.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+
+using namespace harklog;
+
+class TestPlatformBase : public QObject {
+    Q_OBJECT
+private slots:
+    void foldersFollowXdg()
+    {
+        const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        QCOMPARE(paths::recordingsRoot(), data + QStringLiteral("/Quorvix/recordings"));
+        QCOMPARE(paths::modelsRoot(), data + QStringLiteral("/Quorvix/models"));
+        QCOMPARE(paths::calendarsRoot(), data + QStringLiteral("/Quorvix/calendars"));
+        QCOMPARE(paths::home(), qEnvironmentVariable("HOME"));
+        QCOMPARE(paths::temporary(), qEnvironmentVariable("TMPDIR"));
+    }
+
+    void preferencesArePrivateAndAnnounceChanges()
+    {
+        Preferences &prefs = Preferences::instance();
+        QCOMPARE(prefs.fileName(), qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvix/Quorvix.ini"));
+        QSignalSpy spy(&prefs, &Preferences::changed);
+        QVERIFY(prefs.boolean(QStringLiteral("autoSummarize"), true));
+        prefs.setValue(QStringLiteral("tpl"), QStringLiteral("議事録"));
+        prefs.setValue(QStringLiteral("autoSummarize"), false);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("tpl"));
+        QCOMPARE(QFileInfo(prefs.fileName()).permissions() & 0x0077, QFileDevice::Permissions());
+
+        prefs.reopen(); // read back from the file
+        QCOMPARE(prefs.string(QStringLiteral("tpl")), QStringLiteral("議事録"));
+        QVERIFY(!prefs.boolean(QStringLiteral("autoSummarize"), true));
+        prefs.remove(QStringLiteral("tpl"));
+        QVERIFY(!prefs.contains(QStringLiteral("tpl")));
+        QCOMPARE(spy.count(), 3);
+    }
+};
+
+HARKLOG_TEST_MAIN(TestPlatformBase)
+#include "test_platform_base.moc"

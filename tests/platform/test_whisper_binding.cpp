@@ -1,0 +1,128 @@
+#include "platform/whisper/whisper_api.h"
+
+#include "fake_whisper_control.h"
+#include "test_env.h"
+
+#include <QThread>
+
+using namespace harklog;
+
+// Our binding, compiled against a fake libwhisper that records what it is given.
+class TestWhisperBinding : public QObject {
+    Q_OBJECT
+private slots:
+    void passesTheFixedParameters();
+    void keepsTrimmedSegmentsInOrder();
+    void failuresFreeTheContext_data();
+    void failuresFreeTheContext();
+    void threadCount_data();
+    void threadCount();
+};
+
+void TestWhisperBinding::passesTheFixedParameters()
+{
+    fakewhisper::reset();
+    const QList<float> samples{0.5f, -0.25f, 0.125f};
+    const auto outcome = whisper::run(QStringLiteral("/models/ggml-small.bin"), samples.constData(), 3);
+    QCOMPARE(outcome.status, whisper::RunStatus::Ok);
+    const auto &seen = fakewhisper::seen();
+    const QStringList order{"whisper_log_set", "whisper_context_default_params", "whisper_init_from_file_with_params",
+                            "whisper_full_default_params", "whisper_full", "whisper_full_n_segments", "whisper_free"};
+    QCOMPARE(seen.calls, order);
+    QVERIFY(seen.logCallbackSet);
+    QVERIFY(seen.logUserDataNull);
+    QCOMPARE(seen.modelPath, QByteArray("/models/ggml-small.bin"));
+    QVERIFY(seen.contextParams.use_gpu);
+    QVERIFY(seen.contextParams.flash_attn);
+    QCOMPARE(seen.contextParams.gpu_device, 3); // left at its default
+    QCOMPARE(seen.defaultStrategyAsked, int(WHISPER_SAMPLING_BEAM_SEARCH));
+    const whisper_full_params &p = seen.fullParams;
+    QCOMPARE(p.strategy, WHISPER_SAMPLING_BEAM_SEARCH);
+    QCOMPARE(p.n_threads, whisper::threadCount(QThread::idealThreadCount()));
+    QCOMPARE(p.n_max_text_ctx, 0);
+    QVERIFY(p.no_context);
+    QVERIFY(!p.print_special && !p.print_progress && !p.print_realtime && !p.print_timestamps);
+    QCOMPARE(seen.language, QByteArray("ja"));
+    QCOMPARE(p.greedy.best_of, 5);
+    QCOMPARE(p.beam_search.beam_size, 5);
+    // Everything else stays at the library's defaults.
+    QCOMPARE(p.offset_ms, 7);
+    QVERIFY(p.translate);
+    QVERIFY(p.single_segment);
+    QCOMPARE(p.beam_search.patience, -1.0f);
+    QCOMPARE(seen.sampleCount, 3);
+    QCOMPARE(seen.samples, samples);
+    QCOMPARE(seen.contextsAlive, 0);
+}
+
+void TestWhisperBinding::keepsTrimmedSegmentsInOrder()
+{
+    fakewhisper::Script script;
+    script.segments = {{0, QByteArray(" こんにちは \n")},
+                       {150, std::nullopt},
+                       {300, QByteArray(" \n\t ")},
+                       {1234, QByteArray("\n今日は晴れです。")},
+                       {900, QByteArray("順番どおり")}};
+    fakewhisper::reset(script);
+    const float one = 0;
+    const auto outcome = whisper::run(QStringLiteral("m.bin"), &one, 1);
+    QCOMPARE(outcome.status, whisper::RunStatus::Ok);
+    QCOMPARE(outcome.pieces.size(), 3);
+    QCOMPARE(outcome.pieces[0].start, 0.0);
+    QCOMPARE(outcome.pieces[0].text, QStringLiteral("こんにちは"));
+    QCOMPARE(outcome.pieces[1].start, 12.34);
+    QCOMPARE(outcome.pieces[1].text, QStringLiteral("今日は晴れです。"));
+    QCOMPARE(outcome.pieces[2].start, 9.0);
+    QCOMPARE(outcome.pieces[2].text, QStringLiteral("順番どおり"));
+    QCOMPARE(fakewhisper::seen().calls.last(), QStringLiteral("whisper_free"));
+    QCOMPARE(fakewhisper::seen().contextsAlive, 0);
+}
+
+void TestWhisperBinding::failuresFreeTheContext_data()
+{
+    QTest::addColumn<bool>("loadFails");
+    QTest::addColumn<int>("rc");
+    QTest::addColumn<int>("status");
+    QTest::newRow("model not loaded") << true << 0 << int(whisper::RunStatus::LoadFailed);
+    QTest::newRow("run failed") << false << -3 << int(whisper::RunStatus::Failed);
+}
+
+void TestWhisperBinding::failuresFreeTheContext()
+{
+    QFETCH(bool, loadFails);
+    QFETCH(int, rc);
+    QFETCH(int, status);
+    fakewhisper::Script script;
+    script.loadFails = loadFails;
+    script.fullResult = rc;
+    script.segments = {{0, QByteArray("never read")}};
+    fakewhisper::reset(script);
+    const float one = 0;
+    const auto outcome = whisper::run(QStringLiteral("m.bin"), &one, 1);
+    QCOMPARE(int(outcome.status), status);
+    QCOMPARE(outcome.code, rc);
+    QVERIFY(outcome.pieces.isEmpty());
+    QCOMPARE(fakewhisper::seen().contextsAlive, 0);
+    QVERIFY(!fakewhisper::seen().calls.contains(QStringLiteral("whisper_full_n_segments")));
+}
+
+void TestWhisperBinding::threadCount_data()
+{
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("2") << 2 << 1;
+    QTest::newRow("4") << 4 << 2;
+    QTest::newRow("10") << 10 << 8;
+    QTest::newRow("16") << 16 << 8;
+}
+
+void TestWhisperBinding::threadCount()
+{
+    QFETCH(int, processors);
+    QFETCH(int, threads);
+    QCOMPARE(whisper::threadCount(processors), threads);
+}
+
+HARKLOG_TEST_MAIN(TestWhisperBinding)
+#include "test_whisper_binding.moc"

@@ -1,0 +1,248 @@
+#include "test_env.h"
+
+#include "library/recording.h"
+#include "library/summary_names.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+using namespace harklog;
+
+// Drives the server over its standard input, one session per call.
+static QList<QJsonValue> session(const QList<QByteArray> &lines)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUORVIX_MCP), {});
+    if (!p.waitForStarted())
+        qFatal("cannot start quorvix-mcp");
+    for (const QByteArray &line : lines)
+        p.write(line + '\n');
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000))
+        qFatal("quorvix-mcp did not end");
+    QList<QJsonValue> replies;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        replies << (doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
+    }
+    return replies;
+}
+
+static QByteArray request(int id, const QString &method, const QJsonObject &params = {})
+{
+    return QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}})
+        .toJson(QJsonDocument::Compact);
+}
+
+static QByteArray call(int id, const QString &tool, const QJsonObject &args)
+{
+    return request(id, QStringLiteral("tools/call"), {{"name", tool}, {"arguments", args}});
+}
+
+static QJsonObject byId(const QList<QJsonValue> &replies, int id)
+{
+    for (const QJsonValue &r : replies) {
+        if (r.toObject().value("id").toInt(-1) == id)
+            return r.toObject();
+    }
+    return {};
+}
+
+// The tool result's text, parsed, and whether it is a tool error.
+static std::pair<QJsonValue, bool> toolResult(const QJsonObject &reply)
+{
+    const QJsonObject result = reply.value("result").toObject();
+    const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    const QJsonValue value = doc.isArray() ? QJsonValue(doc.array()) : doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(text);
+    return {value, result.value("isError").toBool()};
+}
+
+static QStringList snapshot(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        out << info.filePath() + u' ' + QString::number(info.size()) + u' '
+                + QString::number(info.lastModified().toMSecsSinceEpoch()) + u' ' + QString::number(int(info.permissions()));
+    }
+    out.sort();
+    return out;
+}
+
+class TestQuorvixMcp : public QObject {
+    Q_OBJECT
+
+    QString root;
+
+    void write(const QString &id, const QString &name, const QByteArray &bytes)
+    {
+        QDir().mkpath(root + u'/' + id);
+        QFile f(root + u'/' + id + u'/' + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    void addRecording(const QString &id, const QString &title, const QDateTime &date)
+    {
+        Recording r;
+        r.id = id;
+        r.title = title;
+        r.date = date;
+        r.duration = 1800;
+        r.audioName = QStringLiteral("audio.m4a");
+        if (id.startsWith(u"2025-03-04")) {
+            r.attendees = QStringList{QStringLiteral("山田 <yamada@example.com>")};
+            r.tags = QStringList{QStringLiteral("見積")};
+        }
+        write(id, QStringLiteral("info.json"), *r.encode());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        root = paths::recordingsRoot();
+        // Missing library: the server answers with nothing and creates nothing.
+        const auto replies = session({call(1, "list_recordings", {})});
+        QCOMPARE(toolResult(byId(replies, 1)).first.toArray().size(), 0);
+        QVERIFY(!QFileInfo::exists(root));
+
+        addRecording(QStringLiteral("2025-03-04_100000"), QStringLiteral("定例ミーティング"),
+                     QDateTime(QDate(2025, 3, 4), QTime(10, 0)));
+        write(QStringLiteral("2025-03-04_100000"), QStringLiteral("transcript.txt"),
+              "[00:00] 自分：始めます\n[00:05] 山田：来週までに見積もりを送ります\n");
+        write(QStringLiteral("2025-03-04_100000"), summaryFileName(QStringLiteral("議事録")), "## 決まったこと\n- 見積もりを送る");
+        write(QStringLiteral("2025-03-04_100000"), summaryFileName(QStringLiteral("3行まとめ")), "三行");
+        addRecording(QStringLiteral("2025-03-05_090000"), QStringLiteral("1on1"), QDateTime(QDate(2025, 3, 5), QTime(9, 0)));
+        write(QStringLiteral("2025-03-05_090000"), QStringLiteral("transcript.txt"), "[00:00] 自分：雑談です\n");
+        write(QStringLiteral("broken"), QStringLiteral("info.json"), "{not json");
+    }
+
+    void protocol()
+    {
+        const auto replies = session({
+            request(1, "initialize", {{"protocolVersion", "2025-03-26"}, {"capabilities", QJsonObject()},
+                                      {"clientInfo", QJsonObject{{"name", "test"}, {"version", "1"}}}}),
+            R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
+            request(2, "tools/list"),
+            request(3, "ping"),
+            request(4, "resources/list"),
+            "{oops",
+            call(5, "delete_recording", {{"id", "x"}}),
+            "",
+        });
+        QCOMPARE(replies.size(), 6); // no reply to the notification or the empty line
+        const QJsonObject init = byId(replies, 1).value("result").toObject();
+        QCOMPARE(init.value("protocolVersion").toString(), QStringLiteral("2025-03-26"));
+        QCOMPARE(init.value("serverInfo").toObject().value("name").toString(), QStringLiteral("quorvix"));
+        QVERIFY(init.value("capabilities").toObject().contains("tools"));
+
+        QStringList names;
+        for (const QJsonValue &t : byId(replies, 2).value("result").toObject().value("tools").toArray()) {
+            names << t.toObject().value("name").toString();
+            QCOMPARE(t.toObject().value("inputSchema").toObject().value("type").toString(), QStringLiteral("object"));
+        }
+        QCOMPARE(names, (QStringList{"list_recordings", "search_recordings", "get_summary", "get_transcript"}));
+        QVERIFY(byId(replies, 3).contains("result"));
+        QCOMPARE(byId(replies, 4).value("error").toObject().value("code").toInt(), -32601);
+        QCOMPARE(byId(replies, 5).value("error").toObject().value("code").toInt(), -32602);
+        bool parseError = false;
+        for (const QJsonValue &r : replies)
+            parseError |= r.toObject().value("error").toObject().value("code").toInt() == -32700;
+        QVERIFY(parseError);
+    }
+
+    void tools()
+    {
+        const QString first = QStringLiteral("2025-03-04_100000");
+        const QStringList before = snapshot(QFileInfo(root).absolutePath());
+        const auto replies = session({
+            call(1, "list_recordings", {}),
+            call(2, "search_recordings", {{"query", "見積もり"}}),
+            call(3, "search_recordings", {{"query", "1ON1"}}),
+            call(4, "get_summary", {{"id", first}}),
+            call(5, "get_summary", {{"id", first}, {"template", "3行まとめ"}}),
+            call(6, "get_transcript", {{"id", first}}),
+            call(7, "list_recordings", {{"limit", 1}}),
+            call(8, "search_recordings", {{"query", "存在しない言葉"}}),
+            call(9, "get_summary", {{"id", "2025-03-05_090000"}}),
+        });
+        QCOMPARE(snapshot(QFileInfo(root).absolutePath()), before);
+
+        const QJsonArray list = toolResult(byId(replies, 1)).first.toArray();
+        QCOMPARE(list.size(), 2); // the broken folder is left out
+        QCOMPARE(list[0].toObject().value("id").toString(), QStringLiteral("2025-03-05_090000"));
+        QCOMPARE(list[1].toObject().value("title").toString(), QStringLiteral("定例ミーティング"));
+        QCOMPARE(list[1].toObject().value("date").toString(), QStringLiteral("2025年3月4日 10:00"));
+        QCOMPARE(list[1].toObject().value("dateISO").toString(), QStringLiteral("2025-03-04T10:00:00+09:00"));
+        QCOMPARE(list[1].toObject().value("summaries").toArray().toVariantList(),
+                 (QVariantList{QStringLiteral("議事録"), QStringLiteral("3行まとめ")}));
+
+        const QJsonArray found = toolResult(byId(replies, 2)).first.toArray();
+        QCOMPARE(found.size(), 1);
+        const QJsonObject hit = found[0].toObject();
+        QCOMPARE(hit.value("title").toString(), QStringLiteral("定例ミーティング"));
+        QVERIFY(!hit.value("date").toString().isEmpty());
+        QCOMPARE(hit.value("matchedIn").toArray().toVariantList(),
+                 (QVariantList{QStringLiteral("transcript"), QStringLiteral("summary:議事録")}));
+        QCOMPARE(hit.value("snippets").toArray().at(0).toObject().value("text").toString(),
+                 QStringLiteral("[00:05] 山田：来週までに見積もりを送ります"));
+        QCOMPARE(toolResult(byId(replies, 3)).first.toArray().at(0).toObject().value("id").toString(),
+                 QStringLiteral("2025-03-05_090000"));
+
+        const QJsonObject summary = toolResult(byId(replies, 4)).first.toObject();
+        QCOMPARE(summary.value("title").toString(), QStringLiteral("定例ミーティング"));
+        QCOMPARE(summary.value("template").toString(), QStringLiteral("議事録"));
+        QCOMPARE(summary.value("summary").toString(), QStringLiteral("## 決まったこと\n- 見積もりを送る"));
+        QCOMPARE(toolResult(byId(replies, 5)).first.toObject().value("summary").toString(), QStringLiteral("三行"));
+        const QJsonObject transcript = toolResult(byId(replies, 6)).first.toObject();
+        QCOMPARE(transcript.value("date").toString(), QStringLiteral("2025年3月4日 10:00"));
+        QVERIFY(transcript.value("transcript").toString().contains(QStringLiteral("見積もりを送ります")));
+        QCOMPARE(toolResult(byId(replies, 7)).first.toArray().size(), 1);
+        QCOMPARE(toolResult(byId(replies, 8)).first.toArray().size(), 0);
+        const auto none = toolResult(byId(replies, 9));
+        QVERIFY(!none.second);
+        QVERIFY(!none.first.toObject().contains("template"));
+    }
+
+    void badIds_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QJsonValue>("id");
+        QTest::newRow("unknown") << "get_summary" << QJsonValue("2024-01-01_000000");
+        QTest::newRow("parent") << "get_transcript" << QJsonValue("..");
+        QTest::newRow("path") << "get_transcript" << QJsonValue("../recordings/2025-03-04_100000");
+        QTest::newRow("dot") << "get_summary" << QJsonValue(".");
+        QTest::newRow("not a recording") << "get_summary" << QJsonValue("broken");
+        QTest::newRow("empty") << "get_transcript" << QJsonValue("");
+        QTest::newRow("number") << "get_transcript" << QJsonValue(3);
+        QTest::newRow("missing") << "get_summary" << QJsonValue();
+    }
+
+    void badIds()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QJsonValue, id);
+        QJsonObject args;
+        if (!id.isUndefined() && !id.isNull())
+            args.insert("id", id);
+        const auto replies = session({call(1, tool, args)});
+        const QJsonObject reply = byId(replies, 1);
+        QVERIFY(!reply.contains("error")); // a tool error, not a protocol error
+        const auto [value, isError] = toolResult(reply);
+        QVERIFY(isError);
+        QVERIFY(!value.toString().isEmpty());
+    }
+};
+
+HARKLOG_TEST_MAIN(TestQuorvixMcp)
+#include "test_quorvix_mcp.moc"
