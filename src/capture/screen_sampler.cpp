@@ -1,0 +1,196 @@
+#include "screen_sampler.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace harklog {
+
+// Meeting programs by window class (lower case), in place of bundle ids.
+static const QStringList kMeetingClasses = {
+    QStringLiteral("zoom"),           QStringLiteral("zoom.real"),
+    QStringLiteral("teams"),          QStringLiteral("microsoft teams - preview"),
+    QStringLiteral("teams-for-linux"), QStringLiteral("ciscocollabhost"),
+    QStringLiteral("webex"),
+};
+// The host of Google Meet's meeting links.
+static const QString kMeetHost = QStringLiteral("meet.google.com");
+
+ScreenSampler::ScreenSampler(QObject *parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_running = true;
+        tick();
+        // The next picture comes 3 s after this one is done, unless cancelled meanwhile.
+        if (m_running)
+            m_timer.start(intervalMs);
+    });
+}
+
+void ScreenSampler::start(const QString &folder)
+{
+    m_dir = QDir(folder).filePath(QStringLiteral("slides"));
+    QDir().mkpath(m_dir);
+    m_started = QDateTime::currentDateTimeUtc();
+    m_count = 0;
+    m_lastThumb.clear();
+    emit countChanged(m_count);
+    m_running = true;
+    m_timer.start(0); // the first picture at once
+}
+
+void ScreenSampler::cancel()
+{
+    m_running = false;
+    m_timer.stop();
+}
+
+QList<quint32> ScreenSampler::ownWindowIds() const
+{
+    if (m_ownWindows)
+        return m_ownWindows();
+    QList<quint32> ids;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return ids;
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (w->isVisible() && w->handle())
+            ids.append(quint32(w->winId()));
+    }
+    return ids;
+}
+
+QImage ScreenSampler::capture() const
+{
+    if (!x11::screenCapturePermitted())
+        return {};
+    const QList<quint32> own = ownWindowIds();
+    const QList<QRect> blackout = x11::windowFrames(own);
+    const qreal dpr = x11::devicePixelRatio();
+    if (const auto window = pickMeetingWindow(x11::windows(), own)) {
+        // At most 1600 points wide, at the screen's own pixel density.
+        const QRect f = window->frame;
+        const double scale = std::min(1600.0 / (f.width() / dpr), 1.0);
+        const QSize size(int(f.width() * scale), int(f.height() * scale));
+        return x11::grab(f, blackout, size);
+    }
+    const QRect screen = x11::screenGeometry();
+    if (screen.isEmpty())
+        return {};
+    const double scale = std::min(1600.0 / (screen.width() / dpr), 1.0);
+    const QSize size(int(screen.width() / dpr * scale), int(screen.height() / dpr * scale));
+    return x11::grab(screen, blackout, size);
+}
+
+void ScreenSampler::tick()
+{
+    if (m_dir.isEmpty())
+        return;
+    const QImage picture = m_capture ? m_capture() : capture();
+    if (picture.isNull())
+        return;
+    const QByteArray thumb = thumbnail(picture);
+    if (!isNewSlide(thumb, m_lastThumb))
+        return; // compared with the last saved slide, not the previous picture
+    m_lastThumb = thumb;
+    const qint64 seconds = m_started.msecsTo(QDateTime::currentDateTimeUtc()) / 1000;
+    const QString path = QDir(m_dir).filePath(slideName(m_count + 1, seconds));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.save(&buffer, "JPG", 60) || jpeg.isEmpty())
+            return;
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(jpeg); // a failed write loses this slide; its number stays used
+    ++m_count;
+    emit countChanged(m_count);
+}
+
+QByteArray ScreenSampler::thumbnail(const QImage &image)
+{
+    QByteArray thumb(thumbWidth * thumbHeight, '\0');
+    if (image.isNull())
+        return thumb;
+    const int w = image.width();
+    const int h = image.height();
+    const bool direct = image.depth() == 32; // RGB32/ARGB32: read the words directly
+    // Each thumbnail pixel is the mean of a 4x4 grid of samples inside its cell:
+    // cheap on a large screen, and steadier than one sample when text moves a pixel.
+    constexpr int grid = 4;
+    auto *out = reinterpret_cast<uchar *>(thumb.data());
+    for (int ty = 0; ty < thumbHeight; ++ty) {
+        int rows[grid];
+        for (int g = 0; g < grid; ++g)
+            rows[g] = std::min(h - 1, int((ty + (g + 0.5) / grid) * h / thumbHeight));
+        for (int tx = 0; tx < thumbWidth; ++tx) {
+            int sum = 0;
+            for (int gy = 0; gy < grid; ++gy) {
+                const uchar *line = image.constScanLine(rows[gy]);
+                for (int gx = 0; gx < grid; ++gx) {
+                    const int x = std::min(w - 1, int((tx + (gx + 0.5) / grid) * w / thumbWidth));
+                    const QRgb p = direct ? reinterpret_cast<const QRgb *>(line)[x] : image.pixel(x, rows[gy]);
+                    sum += qGray(p);
+                }
+            }
+            out[ty * thumbWidth + tx] = uchar((sum + grid * grid / 2) / (grid * grid));
+        }
+    }
+    return thumb;
+}
+
+bool ScreenSampler::isNewSlide(const QByteArray &thumb, const QByteArray &last)
+{
+    if (last.isEmpty())
+        return true;
+    const qsizetype n = std::min(thumb.size(), last.size());
+    qsizetype changed = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (std::abs(int(uchar(thumb[i])) - int(uchar(last[i]))) > 18)
+            ++changed;
+    }
+    const double fraction = thumb.isEmpty() ? 0.0 : double(changed) / double(thumb.size());
+    return fraction > 0.03;
+}
+
+QString ScreenSampler::slideName(int number, qint64 seconds)
+{
+    return QString::asprintf("%04d_%05lld.jpg", number, static_cast<long long>(seconds));
+}
+
+std::optional<x11::WindowInfo> ScreenSampler::pickMeetingWindow(const QList<x11::WindowInfo> &windows,
+                                                                const QList<quint32> &ownIds)
+{
+    QList<x11::WindowInfo> candidates;
+    for (const x11::WindowInfo &w : windows) {
+        if (w.onScreen && w.frame.width() > 400 && w.frame.height() > 300 && !ownIds.contains(w.id))
+            candidates.append(w);
+    }
+    std::optional<x11::WindowInfo> best;
+    for (const x11::WindowInfo &w : candidates) {
+        if (!kMeetingClasses.contains(w.windowClass.toLower()) && !kMeetingClasses.contains(w.instance.toLower()))
+            continue;
+        const qint64 area = qint64(w.frame.width()) * w.frame.height();
+        if (!best || area > qint64(best->frame.width()) * best->frame.height())
+            best = w;
+    }
+    if (best)
+        return best;
+    for (const x11::WindowInfo &w : candidates) {
+        const QString t = w.title.toLower();
+        if (t.contains(kMeetHost) || t.startsWith(QLatin1String("meet - ")) || t.contains(QLatin1String("google meet"))
+            || t.contains(QLatin1String("zoom meeting")) || t.contains(QLatin1String("teams")))
+            return w;
+    }
+    return std::nullopt;
+}
+
+} // namespace harklog

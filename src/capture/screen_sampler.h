@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/x11/screen_capture.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace harklog {
+
+// Keeps the slides of a meeting: every 3 s after each tick (the first at once) a
+// picture of the meeting window, or else of the whole screen, saved as a JPEG in
+// "slides/" only when its grey thumbnail differs enough from the last one saved.
+// This program's own windows are blacked out of every picture. Main thread.
+class ScreenSampler : public QObject {
+    Q_OBJECT
+public:
+    // Takes a picture; the default grabs the screen through X11.
+    using CaptureFn = std::function<QImage()>;
+    // Ids of this program's visible windows; the default lists QGuiApplication's.
+    using OwnWindowsFn = std::function<QList<quint32>()>;
+
+    explicit ScreenSampler(QObject *parent = nullptr);
+
+    void setCapture(CaptureFn capture) { m_capture = std::move(capture); }
+    void setOwnWindows(OwnWindowsFn own) { m_ownWindows = std::move(own); }
+
+    // Starts sampling into `folder`/"slides"; a running sampling is replaced.
+    void start(const QString &folder);
+    // Stops sampling; `count` and the last thumbnail keep their values.
+    void cancel();
+    bool isRunning() const { return m_timer.isActive() || m_running; }
+
+    // Slides saved since the last start.
+    int count() const { return m_count; }
+
+    // One sampling step: take a picture and save it when it is a new slide.
+    void tick();
+
+    // The picture the sampler would take now: the meeting window, else the screen.
+    QImage capture() const;
+
+    // --- the rules, open for tests ---
+    static constexpr int thumbWidth = 64;
+    static constexpr int thumbHeight = 36;
+    static constexpr int intervalMs = 3000;
+    // 64x36 grey values of `image` squeezed to that size (aspect ratio not kept).
+    static QByteArray thumbnail(const QImage &image);
+    // True when `thumb` differs from `last` in more than 3% of its positions by a
+    // grey step of more than 18; always true when `last` is empty.
+    static bool isNewSlide(const QByteArray &thumb, const QByteArray &last);
+    // "%04d_%05d.jpg" of the slide number and whole seconds.
+    static QString slideName(int number, qint64 seconds);
+    // The meeting window among `windows`, if any: a known meeting program's largest
+    // window, else the first whose title names a meeting. Only windows shown on
+    // screen and larger than 400x300 count; `ownIds` never do.
+    static std::optional<x11::WindowInfo> pickMeetingWindow(const QList<x11::WindowInfo> &windows,
+                                                             const QList<quint32> &ownIds = {});
+
+signals:
+    void countChanged(int count);
+
+private:
+    QList<quint32> ownWindowIds() const;
+
+    CaptureFn m_capture;
+    OwnWindowsFn m_ownWindows;
+    QTimer m_timer;
+    bool m_running = false;
+    QByteArray m_lastThumb;
+    int m_count = 0;
+    QDateTime m_started = QDateTime::currentDateTimeUtc();
+    QString m_dir;
+};
+
+} // namespace harklog

@@ -1,0 +1,252 @@
+#include "screen_capture.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace harklog::x11 {
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> reply(T *p)
+{
+    return Reply<T>(p, &std::free);
+}
+
+// A connection of our own, so that window lookups never touch Qt's event stream.
+struct Connection {
+    xcb_connection_t *c = nullptr;
+    xcb_screen_t *screen = nullptr;
+    xcb_ewmh_connection_t ewmh{};
+    bool haveEwmh = false;
+
+    Connection()
+    {
+        int screenNumber = 0;
+        c = xcb_connect(nullptr, &screenNumber);
+        if (!c || xcb_connection_has_error(c))
+            return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && it.rem; ++i)
+            xcb_screen_next(&it);
+        screen = it.rem ? it.data : nullptr;
+        xcb_intern_atom_cookie_t *cookies = xcb_ewmh_init_atoms(c, &ewmh);
+        haveEwmh = cookies && xcb_ewmh_init_atoms_replies(&ewmh, cookies, nullptr);
+    }
+    ~Connection()
+    {
+        if (haveEwmh)
+            xcb_ewmh_connection_wipe(&ewmh);
+        if (c)
+            xcb_disconnect(c);
+    }
+    bool ok() const { return c && !xcb_connection_has_error(c) && screen; }
+};
+
+// WM_CLASS is "instance\0class\0", set by other programs: read it within its
+// length (the icccm helper runs strlen past a value that lacks its last NUL).
+bool hasClass(Connection &x, xcb_window_t w, QString *instance, QString *klass)
+{
+    auto r = reply(xcb_get_property_reply(
+        x.c, xcb_get_property(x.c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+    if (!r || r->type != XCB_ATOM_STRING || r->format != 8)
+        return false;
+    const QByteArray value(static_cast<const char *>(xcb_get_property_value(r.get())),
+                           xcb_get_property_value_length(r.get()));
+    const QList<QByteArray> parts = value.split('\0');
+    if (instance)
+        *instance = QString::fromLocal8Bit(parts.value(0));
+    if (klass)
+        *klass = QString::fromLocal8Bit(parts.value(1));
+    return true;
+}
+
+QString titleOf(Connection &x, xcb_window_t w)
+{
+    if (x.haveEwmh) {
+        xcb_ewmh_get_utf8_strings_reply_t name;
+        if (xcb_ewmh_get_wm_name_reply(&x.ewmh, xcb_ewmh_get_wm_name(&x.ewmh, w), &name, nullptr)) {
+            QString t = QString::fromUtf8(name.strings, int(name.strings_len));
+            xcb_ewmh_get_utf8_strings_reply_wipe(&name);
+            return t;
+        }
+    }
+    xcb_icccm_get_text_property_reply_t prop;
+    if (xcb_icccm_get_wm_name_reply(x.c, xcb_icccm_get_wm_name(x.c, w), &prop, nullptr)) {
+        QString t = prop.encoding == XCB_ATOM_STRING ? QString::fromLatin1(prop.name, int(prop.name_len))
+                                                     : QString::fromUtf8(prop.name, int(prop.name_len));
+        xcb_icccm_get_text_property_reply_wipe(&prop);
+        return t;
+    }
+    return {};
+}
+
+// Position in root coordinates, size and whether the window is shown.
+bool placement(Connection &x, xcb_window_t w, QRect *frame, bool *viewable)
+{
+    auto attrs = reply(xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, w), nullptr));
+    auto geo = reply(xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, w), nullptr));
+    if (!attrs || !geo)
+        return false;
+    auto pos = reply(xcb_translate_coordinates_reply(
+        x.c, xcb_translate_coordinates(x.c, w, x.screen->root, 0, 0), nullptr));
+    if (!pos)
+        return false;
+    *frame = QRect(pos->dst_x, pos->dst_y, geo->width, geo->height);
+    *viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+    return true;
+}
+
+std::optional<WindowInfo> describe(Connection &x, xcb_window_t w)
+{
+    WindowInfo info;
+    info.id = w;
+    bool viewable = false;
+    if (!placement(x, w, &info.frame, &viewable))
+        return std::nullopt;
+    hasClass(x, w, &info.instance, &info.windowClass);
+    info.title = titleOf(x, w);
+    const QRect root(0, 0, x.screen->width_in_pixels, x.screen->height_in_pixels);
+    info.onScreen = viewable && root.intersects(info.frame);
+    return info;
+}
+
+// The application object when it is a GUI one (the logic also runs without).
+QGuiApplication *guiApp()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+}
+
+} // namespace
+
+bool screenCapturePermitted()
+{
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    return guiApp() && QGuiApplication::platformName() == QLatin1String("xcb") && QGuiApplication::primaryScreen();
+}
+
+QList<WindowInfo> windows()
+{
+    QList<WindowInfo> list;
+    Connection x;
+    if (!x.ok())
+        return list;
+    if (x.haveEwmh) {
+        xcb_ewmh_get_windows_reply_t clients;
+        if (xcb_ewmh_get_client_list_reply(&x.ewmh, xcb_ewmh_get_client_list(&x.ewmh, 0), &clients, nullptr)) {
+            for (uint32_t i = 0; i < clients.windows_len; ++i) {
+                if (auto info = describe(x, clients.windows[i]))
+                    list.append(*info);
+            }
+            xcb_ewmh_get_windows_reply_wipe(&clients);
+            if (!list.isEmpty())
+                return list;
+        }
+    }
+    // No window manager list: the root's children, topmost first. A frame of a
+    // manager without EWMH carries no class; its client is one level down.
+    auto tree = reply(xcb_query_tree_reply(x.c, xcb_query_tree(x.c, x.screen->root), nullptr));
+    if (!tree)
+        return list;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int n = xcb_query_tree_children_length(tree.get());
+    for (int i = n - 1; i >= 0; --i) {
+        xcb_window_t w = children[i];
+        if (!hasClass(x, w, nullptr, nullptr)) {
+            auto sub = reply(xcb_query_tree_reply(x.c, xcb_query_tree(x.c, w), nullptr));
+            if (!sub)
+                continue;
+            const xcb_window_t *kids = xcb_query_tree_children(sub.get());
+            xcb_window_t client = XCB_WINDOW_NONE;
+            for (int k = 0; k < xcb_query_tree_children_length(sub.get()); ++k) {
+                if (hasClass(x, kids[k], nullptr, nullptr)) {
+                    client = kids[k];
+                    break;
+                }
+            }
+            if (client == XCB_WINDOW_NONE)
+                continue;
+            w = client;
+        }
+        if (auto info = describe(x, w))
+            list.append(*info);
+    }
+    return list;
+}
+
+QList<QRect> windowFrames(const QList<quint32> &ids)
+{
+    QList<QRect> frames;
+    Connection x;
+    if (!x.ok())
+        return frames;
+    for (quint32 id : ids) {
+        QRect frame;
+        bool viewable = false;
+        if (placement(x, id, &frame, &viewable) && viewable)
+            frames.append(frame);
+    }
+    return frames;
+}
+
+QRect screenGeometry()
+{
+    QScreen *screen = guiApp() ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen)
+        return {};
+    const QRect g = screen->geometry();
+    const qreal dpr = screen->devicePixelRatio();
+    return QRect(QPoint(qRound(g.x() * dpr), qRound(g.y() * dpr)), QSize(qRound(g.width() * dpr), qRound(g.height() * dpr)));
+}
+
+qreal devicePixelRatio()
+{
+    QScreen *screen = guiApp() ? QGuiApplication::primaryScreen() : nullptr;
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QImage grab(const QRect &area, const QList<QRect> &blackout, const QSize &size)
+{
+    QScreen *screen = guiApp() ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen || area.isEmpty() || size.isEmpty())
+        return {};
+    const qreal dpr = screen->devicePixelRatio();
+    // grabWindow takes device-independent coordinates.
+    QPixmap pixmap = screen->grabWindow(0, qRound(area.x() / dpr), qRound(area.y() / dpr), qRound(area.width() / dpr),
+                                        qRound(area.height() / dpr));
+    if (pixmap.isNull())
+        return {};
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(1);
+    if (!blackout.isEmpty()) {
+        QPainter p(&image);
+        const qreal sx = qreal(image.width()) / area.width();
+        const qreal sy = qreal(image.height()) / area.height();
+        for (const QRect &r : blackout) {
+            const QRect part = r.intersected(area).translated(-area.topLeft());
+            if (!part.isEmpty())
+                p.fillRect(QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy), Qt::black);
+        }
+    }
+    if (image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+} // namespace harklog::x11

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+namespace harklog::x11 {
+
+// One top-level window as the window manager lists it.
+struct WindowInfo {
+    quint32 id = 0;
+    QString instance;    // WM_CLASS instance name
+    QString windowClass; // WM_CLASS class name
+    QString title;       // _NET_WM_NAME, else WM_NAME
+    QRect frame;         // in screen pixels
+    bool onScreen = false;
+};
+
+// True when pictures of the screen can be taken: an X11 session and Qt on its
+// xcb platform. Wayland sessions (where other programs' windows cannot be read)
+// count as not permitted.
+bool screenCapturePermitted();
+
+// The top-level windows in the window manager's list (_NET_CLIENT_LIST), or,
+// without a window manager that keeps one, the children of the root window.
+QList<WindowInfo> windows();
+
+// Where the windows `ids` are on screen, for those that are shown.
+QList<QRect> windowFrames(const QList<quint32> &ids);
+
+// The screen's pixels in `area` (screen coordinates), with `blackout` areas
+// painted black, scaled to `size`. Null when no picture could be taken.
+QImage grab(const QRect &area, const QList<QRect> &blackout, const QSize &size);
+
+// The primary screen's geometry in pixels and its device pixel ratio.
+QRect screenGeometry();
+qreal devicePixelRatio();
+
+} // namespace harklog::x11

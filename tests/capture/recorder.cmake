@@ -1,0 +1,9 @@
+harklog_add_test(NAME test_capture_rules SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_capture_rules.cpp
+  LIBS harklog_capture LABELS unit)
+harklog_add_test(NAME test_meeting_recorder SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_meeting_recorder.cpp
+  LIBS harklog_capture Qt6::Network LABELS pulse)
+pkg_check_modules(XCB_TEST REQUIRED IMPORTED_TARGET xcb)
+harklog_add_test(NAME test_screen_sampler SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_screen_sampler.cpp
+  LIBS harklog_capture Qt6::Widgets PkgConfig::XCB_TEST LABELS x11)
+harklog_add_test(NAME test_slide_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_slide_text.cpp
+  LIBS harklog_capture LABELS media)

@@ -1,0 +1,114 @@
+// The sound server's sources and the float CAF files that recordings are written
+// into, including a file cut off before it was closed (as by a crash).
+#include "platform/audio/caf_writer.h"
+#include "platform/pulse/source_capture.h"
+
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <vector>
+
+using namespace harklog;
+
+class TestPulseCapture : public QObject {
+    Q_OBJECT
+
+    static std::vector<float> tone(int frames, int channels, float amplitude)
+    {
+        std::vector<float> s(size_t(frames) * channels);
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                s[size_t(i) * channels + c] = (i % 2 ? amplitude : -amplitude) * (c == channels - 1 ? 1.0f : 0.5f);
+        return s;
+    }
+
+private slots:
+    void defaultSources()
+    {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the sound server of scripts/test-env");
+        pulse::SourceCapture mic(pulse::Source::Microphone);
+        QVERIFY(!mic.open());
+        QCOMPARE(mic.sourceName(), QStringLiteral("mic"));
+        QVERIFY(mic.format().sampleRate > 0 && mic.format().channels > 0);
+        pulse::SourceCapture monitor(pulse::Source::OutputMonitor, 2);
+        QVERIFY(!monitor.open());
+        QCOMPARE(monitor.sourceName(), QStringLiteral("speaker.monitor"));
+        QCOMPARE(monitor.format().channels, 2);
+        int blocks = 0;
+        QVERIFY(!monitor.start([&](const float *, qsizetype frames) { blocks += frames > 0; }));
+        QTest::qWait(300);
+        monitor.stop();
+        const int seen = blocks;
+        QVERIFY(seen > 0);
+        QTest::qWait(100);
+        QCOMPARE(blocks, seen); // nothing arrives after stop
+    }
+
+    void cafFiles_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("cutBytes");
+        QTest::newRow("closed") << true << 0;
+        QTest::newRow("never closed") << false << 0;
+        QTest::newRow("never closed, last block torn") << false << 5;
+    }
+    void cafFiles()
+    {
+        QFETCH(bool, closed);
+        QFETCH(int, cutBytes);
+        const QString path = QDir::temp().filePath(QStringLiteral("track.caf"));
+        auto writer = CafWriter::create(path, 48000, 2);
+        QVERIFY(writer.ok());
+        const auto quiet = tone(4800, 2, 0.1f);
+        const auto loud = tone(4800, 2, 0.25f);
+        QVERIFY(writer.value()->write(quiet.data(), 4800));
+        QVERIFY(writer.value()->write(loud.data(), 4800));
+        QVERIFY(writer.value()->write(quiet.data(), 4800));
+        QCOMPARE(writer.value()->framesWritten(), 14400);
+
+        QString readable = path;
+        if (!closed) {
+            // What is on disk while recording is what a crash would leave.
+            QFile::copy(path, QDir::temp().filePath(QStringLiteral("copy.caf")));
+            readable = QDir::temp().filePath(QStringLiteral("copy.caf"));
+            QFile f(readable);
+            QVERIFY(f.resize(f.size() - cutBytes));
+        }
+        QVERIFY(writer.value()->close().ok());
+        const auto peak = peakLevelDB(readable);
+        QVERIFY(peak);
+        QVERIFY2(std::fabs(*peak - -12.04f) < 0.05f, qPrintable(QString::number(*peak)));
+        QFile::remove(QDir::temp().filePath(QStringLiteral("copy.caf")));
+    }
+
+    void peakOfSilenceAndNonsense()
+    {
+        const QString empty = QDir::temp().filePath(QStringLiteral("empty.caf"));
+        QVERIFY(CafWriter::create(empty, 44100, 1).value()->close().ok());
+        QCOMPARE(peakLevelDB(empty), std::optional<float>(-140.0f));
+
+        const QString zeros = QDir::temp().filePath(QStringLiteral("zeros.caf"));
+        {
+            auto w = CafWriter::create(zeros, 44100, 1);
+            const std::vector<float> z(44100, 0.0f);
+            QVERIFY(w.value()->write(z.data(), 44100));
+        } // closed by its owner going away
+        QCOMPARE(peakLevelDB(zeros), std::optional<float>(-140.0f));
+
+        const QString text = QDir::temp().filePath(QStringLiteral("text.caf"));
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is no audio file at all");
+        f.close();
+        QCOMPARE(peakLevelDB(text), std::nullopt);
+        QCOMPARE(peakLevelDB(QDir::temp().filePath(QStringLiteral("missing.caf"))), std::nullopt);
+        QVERIFY(!CafWriter::create(QDir::temp().filePath(QStringLiteral("no/such/folder.caf")), 48000, 2).ok());
+    }
+};
+
+HARKLOG_TEST_MAIN(TestPulseCapture)
+#include "test_pulse_capture.moc"
