@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "capture/capture_filing.h"
 #include "library/library.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("HARKLOG"));
 
     harklog::Library library;
+    // Filing a capture reads the slides' text and the calendar's matching event.
+    library.setFilingHooks(harklog::captureFilingHooks());
     harklog::MainWindow window(library);
     window.show();
     return app.exec();
