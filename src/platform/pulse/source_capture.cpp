@@ -289,19 +289,19 @@ std::optional<Failure> SourceCapture::open()
         d->teardown();
         return Failure{Step::Device, *err};
     }
-    pa_sample_spec spec;
+    pa_sample_spec sampleFormat;
     {
         std::lock_guard lock(d->mutex);
-        spec = d->replySpec;
+        sampleFormat = d->replySpec;
     }
-    spec.format = PA_SAMPLE_FLOAT32NE;
+    sampleFormat.format = PA_SAMPLE_FLOAT32NE;
     if (d->forcedChannels > 0)
-        spec.channels = uint8_t(d->forcedChannels);
-    if (!pa_sample_spec_valid(&spec)) {
+        sampleFormat.channels = uint8_t(d->forcedChannels);
+    if (!pa_sample_spec_valid(&sampleFormat)) {
         d->teardown();
         return Failure{Step::Format, PA_ERR_INVALID};
     }
-    d->format = Format{int(spec.rate), int(spec.channels)};
+    d->format = Format{int(sampleFormat.rate), int(sampleFormat.channels)};
     return std::nullopt;
 }
 
@@ -309,15 +309,15 @@ std::optional<Failure> SourceCapture::start(DataFn data)
 {
     if (!d->loop || !d->context || d->stream)
         return Failure{Step::Stream, PA_ERR_BADSTATE};
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = uint32_t(d->format.sampleRate);
-    spec.channels = uint8_t(d->format.channels);
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+    sampleFormat.rate = uint32_t(d->format.sampleRate);
+    sampleFormat.channels = uint8_t(d->format.channels);
     pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_auto(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
 
     pa_threaded_mainloop_lock(d->loop);
-    d->stream = pa_stream_new(d->context, "Quorvix", &spec, &map);
+    d->stream = pa_stream_new(d->context, "Quorvix", &sampleFormat, &map);
     if (!d->stream) {
         const int err = pa_context_errno(d->context);
         pa_threaded_mainloop_unlock(d->loop);
@@ -332,7 +332,7 @@ std::optional<Failure> SourceCapture::start(DataFn data)
     attr.tlength = uint32_t(-1);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
-    attr.fragsize = uint32_t(kFragmentFrames * pa_frame_size(&spec));
+    attr.fragsize = uint32_t(kFragmentFrames * pa_frame_size(&sampleFormat));
     const int rc = pa_stream_connect_record(d->stream, d->name.constData(), &attr, PA_STREAM_ADJUST_LATENCY);
     const int connectErr = rc < 0 ? pa_context_errno(d->context) : 0;
     pa_threaded_mainloop_unlock(d->loop);
