@@ -146,9 +146,10 @@ void WhisperModelDownloader::onFinished(QNetworkReply *reply)
     reply->deleteLater();
     if (reply != m_reply)
         return; // a download that was cancelled or replaced
-    m_reply = nullptr;
+    // The last bytes are read through m_reply, so it is let go only after them.
     if (!m_writeFailed && reply->bytesAvailable() > 0)
         onReadyRead();
+    m_reply = nullptr;
     std::unique_ptr<QSaveFile> file = std::move(m_file);
 
     const QNetworkReply::NetworkError networkError = reply->error();
