@@ -108,6 +108,13 @@ void TestSpeechEngine::convertsToExactSampleCount_data()
                                       << QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
                                                      "sine=f=300:d=1.5:r=48000", "-c:a", "pcm_f32le", fixture("f.caf")}
                                       << "ffmpeg" << qsizetype(24000);
+    // Written to a pipe, a WAV cannot state its length: its data size is the
+    // "unknown" marker and the file simply ends.
+    QTest::newRow("wav streamed to a pipe")
+        << "p.wav"
+        << QStringList{"-c", QStringLiteral("ffmpeg -v error -f lavfi -i sine=f=440:d=2.003:r=16000 -f wav - > '%1'")
+                                 .arg(fixture("p.wav"))}
+        << "sh" << qsizetype(32048);
     QTest::newRow("empty wav") << "empty.wav"
                                << QStringList{"-n", "-r", "16000", "-c", "1", "-b", "16", fixture("empty.wav"), "trim",
                                               "0", "0"}

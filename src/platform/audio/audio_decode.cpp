@@ -199,9 +199,8 @@ DecodedSamples decodeSpeechSamples(const QString &path, qsizetype maxSamples)
             break;
         if (rc < 0) // an I/O or demuxing failure mid-file: never pass a cut file off as whole
             return fail(DecodeStatus::ReadFailed);
-        // A packet cut short by the end of the file is a file cut short.
-        if (packet->flags & AV_PKT_FLAG_CORRUPT)
-            return fail(DecodeStatus::ReadFailed);
+        // A packet cut short by the end of the file still holds real samples:
+        // a WAV written to a pipe states no length and always ends that way.
         if (packet->stream_index == streamIndex) {
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
