@@ -104,7 +104,8 @@ void Library::trash(const Recording &recording)
 void Library::setGroup(const Recording &recording, const QString &name)
 {
     Recording copy = recording;
-    const QString trimmed = text::trimmedBlanks(name);
+    // Every space character counts, the full-width one an input method types included.
+    const QString trimmed = text::trimmedBlanks(name, true);
     if (trimmed.isEmpty())
         copy.group.reset();
     else

@@ -243,6 +243,7 @@ private slots:
         QTest::newRow("plain") << QStringLiteral("案件A") << QStringLiteral("案件A");
         QTest::newRow("only spaces") << QStringLiteral("  \t ") << QStringLiteral("<absent>");
         QTest::newRow("between spaces") << QStringLiteral("  B  ") << QStringLiteral("B");
+        QTest::newRow("full-width spaces") << QStringLiteral("\u3000案件\u00a0") << QStringLiteral("案件");
         QTest::newRow("trailing line break kept") << QStringLiteral("C\n") << QStringLiteral("C\n");
         QTest::newRow("empty unfiles") << QString() << QStringLiteral("<absent>");
     }
