@@ -89,7 +89,12 @@ QStringList Library::groups() const
         if (r.group)
             names.append(*r.group);
     }
-    std::sort(names.begin(), names.end()); // QString's operator< is code-point order
+    // Code-point order: QString's operator< compares UTF-16 units, which puts
+    // characters beyond U+FFFF (emoji) before the full-width forms.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const QList<uint> x = a.toUcs4(), y = b.toUcs4();
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+    });
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
@@ -104,7 +109,8 @@ void Library::trash(const Recording &recording)
 void Library::setGroup(const Recording &recording, const QString &name)
 {
     Recording copy = recording;
-    const QString trimmed = text::trimmedBlanks(name);
+    // Every space character counts, the full-width one an input method types included.
+    const QString trimmed = text::trimmedBlanks(name, true);
     if (trimmed.isEmpty())
         copy.group.reset();
     else

@@ -34,7 +34,7 @@ public:
     // Folder names in use, without duplicates, in code-point order.
     QStringList groups() const;
     void trash(const Recording &recording);
-    // Files a copy of `recording` in `name` (trimmed of spaces and tabs; empty unfiles it).
+    // Files a copy of `recording` in `name` (trimmed of spaces of every width and tabs; empty unfiles it).
     void setGroup(const Recording &recording, const QString &name);
     // Writes "memo.txt", or removes it when the text is only white space.
     void saveMemo(const Recording &recording, const QString &text);

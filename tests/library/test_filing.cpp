@@ -23,10 +23,10 @@ namespace ls = harklog::strings::library;
 namespace {
 
 // A sine tone as a float32 CAF (as the recorder writes) or any format sox knows.
-void makeTone(const QString &path, double frequency, double seconds, double amplitude)
+void makeTone(const QString &path, double frequency, double seconds, double amplitude, int channels = 1)
 {
     const QStringList args = {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
-                              QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-e"),
+                              QStringLiteral("-c"), QString::number(channels), QStringLiteral("-e"),
                               QStringLiteral("floating-point"), QStringLiteral("-b"), QStringLiteral("32"),
                               path, QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),
                               QString::number(frequency), QStringLiteral("vol"), QString::number(amplitude)};
@@ -34,16 +34,19 @@ void makeTone(const QString &path, double frequency, double seconds, double ampl
     QVERIFY2(test::run(QStringLiteral("sox"), args, &out) == 0, out.constData());
 }
 
-// Decodes a file to mono float at 48 kHz with the ffmpeg tool.
-std::vector<float> decode(const QString &path)
+// Decodes a file to mono float at 48 kHz with the ffmpeg tool: its channels
+// downmixed, or only `channel` when one is given.
+std::vector<float> decode(const QString &path, int channel = -1)
 {
+    QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path};
+    if (channel < 0)
+        args << QStringLiteral("-ac") << QStringLiteral("1");
+    else
+        args << QStringLiteral("-af") << QStringLiteral("pan=mono|c0=c%1").arg(channel);
+    args << QStringLiteral("-ar") << QStringLiteral("48000") << QStringLiteral("-f") << QStringLiteral("f32le")
+         << QStringLiteral("pipe:1");
     QByteArray out;
-    if (test::run(QStringLiteral("ffmpeg"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-ac"),
-                   QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-f"),
-                   QStringLiteral("f32le"), QStringLiteral("pipe:1")},
-                  &out)
-        != 0)
+    if (test::run(QStringLiteral("ffmpeg"), args, &out) != 0)
         return {};
     std::vector<float> samples(size_t(out.size()) / sizeof(float));
     std::memcpy(samples.data(), out.constData(), samples.size() * sizeof(float));
@@ -284,6 +287,25 @@ private slots:
             peak = std::max(peak, std::abs(mixed[i]));
         QVERIFY2(peak > 0.97 && peak < 1.1, qPrintable(QString::number(peak)));
         QVERIFY(amplitudeAt(mixed, 440, 0.5) > 1.0);
+    }
+
+    void monoMicKeepsItsLevelBesideStereoOtherSide()
+    {
+        // The usual capture: a mono microphone, the other side in stereo.
+        const QString capture = work(QStringLiteral("meeting-mono-stereo"));
+        QDir().mkpath(capture);
+        makeTone(capture + QStringLiteral("/mic.caf"), 440, 2, 0.5, 1);
+        makeTone(capture + QStringLiteral("/system.caf"), 1000, 2, 0.5, 2);
+        Library library;
+        const auto record = QCoro::waitFor(
+            library.saveCapture(capture, QStringLiteral("会議"), QDateTime::currentDateTime(), QString()));
+        QVERIFY(record);
+        for (int channel : {0, 1}) {
+            const std::vector<float> mixed = decode(record->filePath(QStringLiteral("audio.m4a")), channel);
+            const double mic = amplitudeAt(mixed, 440, 0.5), other = amplitudeAt(mixed, 1000, 0.5);
+            QVERIFY2(std::abs(mic - 0.5) < 0.05 && std::abs(other - 0.5) < 0.05,
+                     qPrintable(QStringLiteral("channel %1: %2 %3").arg(channel).arg(mic).arg(other)));
+        }
     }
 
     void tracksWithoutSoundAreLeftOut_data()

@@ -243,6 +243,7 @@ private slots:
         QTest::newRow("plain") << QStringLiteral("案件A") << QStringLiteral("案件A");
         QTest::newRow("only spaces") << QStringLiteral("  \t ") << QStringLiteral("<absent>");
         QTest::newRow("between spaces") << QStringLiteral("  B  ") << QStringLiteral("B");
+        QTest::newRow("full-width spaces") << QStringLiteral("\u3000案件\u00a0") << QStringLiteral("案件");
         QTest::newRow("trailing line break kept") << QStringLiteral("C\n") << QStringLiteral("C\n");
         QTest::newRow("empty unfiles") << QString() << QStringLiteral("<absent>");
     }
@@ -262,15 +263,17 @@ private slots:
     void groupListIsSortedAndUnique()
     {
         int n = 0;
-        for (const char *g : std::initializer_list<const char *>{"B", "A", "B", nullptr}) {
+        // Code-point order: a full-width letter (U+FF3A) before an emoji (U+1F600).
+        for (const char *g : std::initializer_list<const char *>{"B", "\xF0\x9F\x98\x80", "A", "B", nullptr, "\xEF\xBC\xBA"}) {
             Recording r = makeRecording(QString::number(n), tokyo(9, 0, n));
             ++n;
             if (g)
-                r.group = QString::fromLatin1(g);
+                r.group = QString::fromUtf8(g);
             store(r);
         }
         Library library;
-        QCOMPARE(library.groups(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(library.groups(),
+                 (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("\uFF3A"), QStringLiteral("😀")}));
     }
 
     void memoAndTranscript()

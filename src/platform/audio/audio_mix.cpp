@@ -77,6 +77,14 @@ public:
         if (rc < 0 || !swr)
             return false;
         m_swr.reset(swr);
+        // A mono voice goes to both sides at full level; the resampler's default
+        // spreads it at -3 dB, which would leave the microphone quieter than the
+        // other side.
+        if (m_dec->ch_layout.nb_channels == 1 && m_outChannels == 2) {
+            const double toBoth[2] = {1.0, 1.0};
+            if (swr_set_matrix(m_swr.get(), toBoth, 1) < 0)
+                return false;
+        }
         if (swr_init(m_swr.get()) < 0)
             return false;
         m_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, m_outChannels, 8192));
