@@ -6,6 +6,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -19,7 +20,11 @@ double toReferenceSeconds(const QDateTime &when)
 QDateTime fromReferenceSeconds(double seconds)
 {
     // Milliseconds are what QDateTime keeps; round to the nearest one.
-    const double ms = std::round((seconds + double(referenceDateUnixSeconds)) * 1000.0);
+    // Only a hand-edited file holds a date beyond ±3 million years; it is held
+    // there instead of overflowing the conversion to whole milliseconds.
+    const double limit = 1e14;
+    const double s = std::isfinite(seconds) ? std::clamp(seconds, -limit, limit) : 0.0;
+    const double ms = std::round((s + double(referenceDateUnixSeconds)) * 1000.0);
     // UTC: cheap to make and compare; shown in local time by whoever shows it.
     return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
 }

@@ -85,6 +85,9 @@ private slots:
         const QDateTime t = QDateTime(QDate(2025, 6, 2), QTime(10, 30, 5, 250), QTimeZone("Asia/Tokyo"));
         QCOMPARE(timeutil::fromReferenceSeconds(timeutil::toReferenceSeconds(t)), t);
         QCOMPARE(timeutil::toReferenceSeconds(t), 770520605.25);
+        // Absurd values from a hand-edited file stay usable dates.
+        QVERIFY(timeutil::fromReferenceSeconds(1e300).isValid());
+        QVERIFY(timeutil::fromReferenceSeconds(-1e300) < reference);
     }
 
     void japaneseDates()
