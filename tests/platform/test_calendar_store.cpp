@@ -109,6 +109,14 @@ private slots:
             << utc(2025, 6, 1, 0, 0) << utc(2025, 6, 30, 0, 0)
             << QStringList{"2025-06-02T01:00:00Z Standup", "2025-06-03T06:00:00Z Moved",
                            "2025-06-04T01:00:00Z Standup"};
+        // A cancelled occurrence comes as a cancelled override: that occurrence is gone.
+        QTest::newRow("cancelled override removes its occurrence")
+            << vcalendar("BEGIN:VEVENT\nUID:co\nSUMMARY:Standup\nDTSTART:20250602T010000Z\nDTEND:20250602T011500Z\n"
+                         "RRULE:FREQ=DAILY;COUNT=3\nEND:VEVENT\n"
+                         "BEGIN:VEVENT\nUID:co\nRECURRENCE-ID:20250603T010000Z\nSTATUS:CANCELLED\nSUMMARY:Standup\n"
+                         "DTSTART:20250603T010000Z\nDTEND:20250603T011500Z\nEND:VEVENT\n")
+            << utc(2025, 6, 1, 0, 0) << utc(2025, 6, 30, 0, 0)
+            << QStringList{"2025-06-02T01:00:00Z Standup", "2025-06-04T01:00:00Z Standup"};
         QTest::newRow("cancelled left out")
             << vcalendar("BEGIN:VEVENT\nUID:cx\nSUMMARY:Off\nSTATUS:CANCELLED\nDTSTART:20250602T010000Z\n"
                          "DTEND:20250602T020000Z\nEND:VEVENT\n")

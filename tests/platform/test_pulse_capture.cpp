@@ -7,7 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -46,6 +51,69 @@ private slots:
         QVERIFY(seen > 0);
         QTest::qWait(100);
         QCOMPARE(blocks, seen); // nothing arrives after stop
+    }
+
+    // A microphone with more channels than the usual layouts know (an eight-input
+    // interface) is recorded with its own channel layout. A private server: the
+    // shared one's default source must not change under other tests.
+    void manyChannelMicrophone()
+    {
+        if (!test::haveTool(QStringLiteral("pulseaudio")))
+            QSKIP("needs pulseaudio");
+        QTemporaryDir rt;
+        const QString socket = rt.filePath(QStringLiteral("native"));
+        QFile conf(rt.filePath(QStringLiteral("default.pa")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("load-module module-native-protocol-unix auth-anonymous=1 socket=" + QFile::encodeName(socket)
+                   + "\nload-module module-null-sink sink_name=eight channels=8 "
+                     "channel_map=aux0,aux1,aux2,aux3,aux4,aux5,aux6,aux7\n"
+                     "set-default-source eight.monitor\n");
+        conf.close();
+        QProcess server;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"})
+            env.insert(QString::fromLatin1(name), rt.path());
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:")); // one server per bus
+        env.remove(QStringLiteral("DISPLAY"));
+        server.setProcessEnvironment(env);
+        server.start(QStringLiteral("pulseaudio"),
+                     {"-n", "-F", conf.fileName(), "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                      "--disallow-exit", "--log-target=stderr", "--log-level=error"});
+        QVERIFY(server.waitForStarted());
+        const QByteArray saved = qgetenv("PULSE_SERVER");
+        struct Restore {
+            QProcess &server;
+            QByteArray saved;
+            ~Restore()
+            {
+                qputenv("PULSE_SERVER", saved);
+                server.kill();
+                server.waitForFinished();
+            }
+        } restore{server, saved};
+        qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(socket));
+
+        std::optional<pulse::Failure> failure = pulse::Failure{pulse::Step::Connect, 0};
+        QElapsedTimer waited;
+        waited.start();
+        while (failure && waited.elapsed() < 10000) {
+            pulse::SourceCapture probe(pulse::Source::Microphone);
+            failure = probe.open();
+            if (failure)
+                QTest::qWait(100);
+        }
+        QVERIFY2(!failure, server.readAllStandardError().constData());
+
+        pulse::SourceCapture mic(pulse::Source::Microphone);
+        QVERIFY(!mic.open());
+        QCOMPARE(mic.sourceName(), QStringLiteral("eight.monitor"));
+        QCOMPARE(mic.format().channels, 8);
+        std::atomic<int> frames{0};
+        const auto started = mic.start([&](const float *, qsizetype n) { frames += int(n); });
+        QVERIFY2(!started, started ? qPrintable(QString::number(started->status)) : "");
+        QTRY_VERIFY(frames > 0);
+        mic.stop();
     }
 
     void cafFiles_data()

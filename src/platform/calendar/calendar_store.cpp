@@ -106,6 +106,7 @@ struct Entry {
     QList<icaltimetype> rdates;
     std::set<qint64> exdates;
     std::optional<qint64> recurrenceId; // set on an override of one occurrence
+    bool cancelled = false;             // an override that only removes its occurrence
     std::optional<qint64> until;        // last possible start, when bounded
     // Starts of the series between cacheFrom and cacheTo, kept between checks:
     // expanding a rule is far costlier than a check's whole span needs.
@@ -122,8 +123,20 @@ struct ParsedFile {
 
 void readEvent(icalcomponent *ev, icalcomponent *root, QList<Entry> &out)
 {
-    if (icalcomponent_get_status(ev) == ICAL_STATUS_CANCELLED)
+    const bool cancelled = icalcomponent_get_status(ev) == ICAL_STATUS_CANCELLED;
+    if (cancelled) {
+        // A cancelled occurrence of a series still takes its occurrence away.
+        icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY);
+        icalproperty *u = icalcomponent_get_first_property(ev, ICAL_UID_PROPERTY);
+        if (p && u) {
+            Entry e;
+            e.cancelled = true;
+            e.uid = text(icalproperty_get_uid(u));
+            e.recurrenceId = toSeconds(zoned(p, icalproperty_get_recurrenceid(p), root));
+            out.append(std::move(e));
+        }
         return;
+    }
     icalproperty *startProp = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
     if (!startProp)
         return;
@@ -390,6 +403,8 @@ QList<Event> CalendarStore::events(const QDateTime &fromTime, const QDateTime &t
     QList<std::pair<qint64, Event>> found;
     for (const auto &[path, file] : d->files) {
         for (const Entry &e : file.entries) {
+            if (e.cancelled)
+                continue;
             if (e.recurrenceId || !e.recurring) {
                 if (overlaps(e.startSecs, e.length, from, to))
                     found.append({e.startSecs, d->occurrence(e, e.startSecs)});

@@ -40,9 +40,11 @@ struct SourceCapture::Impl {
     bool replyOk = false;
     QByteArray replyName;
     pa_sample_spec replySpec{};
+    pa_channel_map replyMap{};
 
     QByteArray name;
     Format format;
+    pa_channel_map channelMap{}; // the source's own layout, or a plain one for a forced count
 
     // Waits until `done` holds or the time runs out; false on time-out.
     template <typename Pred>
@@ -115,6 +117,7 @@ struct SourceCapture::Impl {
             if (info && !d->replied) {
                 d->replyOk = true;
                 d->replySpec = info->sample_spec;
+                d->replyMap = info->channel_map;
             }
             if (eol || info)
                 d->replied = true;
@@ -293,11 +296,15 @@ std::optional<Failure> SourceCapture::open()
     {
         std::lock_guard lock(d->mutex);
         sampleFormat = d->replySpec;
+        d->channelMap = d->replyMap;
     }
     sampleFormat.format = PA_SAMPLE_FLOAT32NE;
-    if (d->forcedChannels > 0)
+    if (d->forcedChannels > 0) {
         sampleFormat.channels = uint8_t(d->forcedChannels);
-    if (!pa_sample_spec_valid(&sampleFormat)) {
+        pa_channel_map_init_extend(&d->channelMap, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+    }
+    // The usual layouts stop at six channels; a source with more keeps its own.
+    if (!pa_sample_spec_valid(&sampleFormat) || !pa_channel_map_compatible(&d->channelMap, &sampleFormat)) {
         d->teardown();
         return Failure{Step::Format, PA_ERR_INVALID};
     }
@@ -313,11 +320,8 @@ std::optional<Failure> SourceCapture::start(DataFn data)
     sampleFormat.format = PA_SAMPLE_FLOAT32NE;
     sampleFormat.rate = uint32_t(d->format.sampleRate);
     sampleFormat.channels = uint8_t(d->format.channels);
-    pa_channel_map map;
-    pa_channel_map_init_auto(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
-
     pa_threaded_mainloop_lock(d->loop);
-    d->stream = pa_stream_new(d->context, "Quorvix", &sampleFormat, &map);
+    d->stream = pa_stream_new(d->context, "Quorvix", &sampleFormat, &d->channelMap);
     if (!d->stream) {
         const int err = pa_context_errno(d->context);
         pa_threaded_mainloop_unlock(d->loop);
