@@ -67,6 +67,7 @@ void MeetingRecorder::releaseCapture()
     }
     if (m_sys) {
         m_sys->stop();
+        m_systemPeakDB = m_sys->peakLevelDB();
         m_sys.reset();
     }
     m_screen.cancel();
@@ -153,6 +154,7 @@ void MeetingRecorder::start()
     }
     m_mic = std::move(mic);
 
+    m_systemPeakDB.reset();
     auto sys = std::make_unique<SystemAudioTap>();
     const auto sysStarted = sys->start(QDir(folder).filePath(QStringLiteral("system.caf")));
     if (sysStarted.ok()) {
@@ -186,8 +188,7 @@ std::optional<QString> MeetingRecorder::stop()
     m_recording = false;
     emit recordingChanged();
     setMicLevel(0);
-    const QString systemTrack = QDir(m_folder).filePath(QStringLiteral("system.caf"));
-    setSystemSilent(isSystemSilent(m_elapsed, [&] { return peakLevelDB(systemTrack); }));
+    setSystemSilent(isSystemSilent(m_elapsed, [this] { return m_systemPeakDB; }));
     return m_folder;
 }
 

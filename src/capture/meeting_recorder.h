@@ -89,6 +89,8 @@ private:
     QTimer m_clock;
     std::unique_ptr<Mic> m_mic;
     std::unique_ptr<SystemAudioTap> m_sys;
+    // The other side's loudest sample, taken when its track closes.
+    std::optional<float> m_systemPeakDB;
 };
 
 // Opens the desktop's settings where sound and privacy are set: the first of

@@ -67,8 +67,10 @@ void SystemAudioTap::stop()
     if (m_capture)
         m_capture->stop(); // no block arrives after this
     m_capture.reset();
-    if (m_file)
+    if (m_file) {
         (void)m_file->close();
+        m_peakDB = peakToDB(m_file->peak());
+    }
     m_file.reset();
 }
 

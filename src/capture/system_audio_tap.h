@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace harklog {
 
@@ -30,6 +31,9 @@ public:
     void stop();
 
     bool isRunning() const;
+    // The loudest sample written, in dB of full scale, once stopped; absent when
+    // nothing was started.
+    std::optional<float> peakLevelDB() const { return m_peakDB; }
     // Which source is recorded (for tests and diagnostics).
     QString sourceName() const;
 
@@ -37,6 +41,7 @@ private:
     std::unique_ptr<pulse::SourceCapture> m_capture;
     std::unique_ptr<CafWriter> m_file;
     QString m_source;
+    std::optional<float> m_peakDB;
 };
 
 // The error of the domain "tap", code 1, with `message`.

@@ -150,6 +150,8 @@ private slots:
         const auto peak = peakLevelDB(readable);
         QVERIFY(peak);
         QVERIFY2(std::fabs(*peak - -12.04f) < 0.05f, qPrintable(QString::number(*peak)));
+        // The peak kept while writing is the one the file holds.
+        QVERIFY(std::fabs(peakToDB(writer.value()->peak()) - *peak) < 0.01f);
         QFile::remove(QDir::temp().filePath(QStringLiteral("copy.caf")));
     }
 
@@ -158,6 +160,7 @@ private slots:
         const QString empty = QDir::temp().filePath(QStringLiteral("empty.caf"));
         QVERIFY(CafWriter::create(empty, 44100, 1).value()->close().ok());
         QCOMPARE(peakLevelDB(empty), std::optional<float>(-140.0f));
+        QCOMPARE(peakToDB(0.0f), -140.0f);
 
         const QString zeros = QDir::temp().filePath(QStringLiteral("zeros.caf"));
         {

@@ -85,8 +85,17 @@ bool CafWriter::write(const float *interleaved, qsizetype frames)
     if (rc < 0)
         return false;
     avio_flush(s.output->pb);
+    if (s.output->pb->error < 0)
+        return false;
     m_frames += frames;
-    return s.output->pb->error >= 0;
+    // Kept as the samples go by, so that the silence check at stop need not read
+    // an hour of audio back from disk.
+    const float *end = interleaved + frames * m_channels;
+    float peak = m_peak;
+    for (const float *v = interleaved; v != end; ++v)
+        peak = std::max(peak, std::fabs(*v));
+    m_peak = peak;
+    return true;
 }
 
 Result<void> CafWriter::close()
@@ -108,6 +117,11 @@ template <typename T>
 static float sampleMagnitude(T v, double scale)
 {
     return float(std::fabs(double(v) * scale));
+}
+
+float peakToDB(float peak)
+{
+    return 20.0f * std::log10(std::max(peak, 0.0000001f));
 }
 
 std::optional<float> peakLevelDB(const QString &path)
@@ -172,7 +186,7 @@ std::optional<float> peakLevelDB(const QString &path)
     }
     avcodec_send_packet(decoder.get(), nullptr);
     drain();
-    return 20.0f * std::log10(std::max(peak, 0.0000001f));
+    return peakToDB(peak);
 }
 
 } // namespace harklog

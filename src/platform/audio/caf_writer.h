@@ -31,6 +31,9 @@ public:
     int sampleRate() const { return m_sampleRate; }
     int channels() const { return m_channels; }
     qint64 framesWritten() const { return m_frames; }
+    // The loudest sample written so far, over every channel (0 for none). Read it
+    // once writing has stopped: it is kept on the writing thread.
+    float peak() const { return m_peak; }
 
 private:
     CafWriter() = default;
@@ -39,7 +42,11 @@ private:
     int m_sampleRate = 0;
     int m_channels = 0;
     qint64 m_frames = 0;
+    float m_peak = 0;
 };
+
+// A peak sample value in dB relative to full scale, floored at -140.
+float peakToDB(float peak);
 
 // The loudest sample of an audio file over every channel, in dB relative to full
 // scale: 20 * log10(max(peak, 1e-7)), so silence and an empty file give -140.
