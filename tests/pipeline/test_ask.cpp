@@ -1,5 +1,5 @@
 #include "fixtures.h"
-#include "await_task.h"
+#include <QCoro/QCoroTask>
 #include "fake_claude.h"
 #include "test_env.h"
 
@@ -48,7 +48,7 @@ private slots:
         claude.setReply({"出典：定例（2025年3月4日）\n", {}, 0, 0});
         const QString question = QStringLiteral("昨日の打ち合わせで\n頼まれたことは？");
         const QString today = askDateText(QDateTime::currentDateTime());
-        const auto answer = test::awaitTask(ask(question));
+        const auto answer = QCoro::waitFor(ask(question));
         QVERIFY(answer.ok());
         QCOMPARE(answer.value(), QStringLiteral("出典：定例（2025年3月4日）"));
         const auto run = claude.runs().value(0);
@@ -87,7 +87,7 @@ private slots:
     {
         test::FakeClaude claude;
         claude.setReply({"## 要点\n- 見積もり（メールより）", {}, 0, 0});
-        const auto answer = test::awaitTask(summarizeWithMail(
+        const auto answer = QCoro::waitFor(summarizeWithMail(
             QStringLiteral("依頼の本文\n最後の行"), {QStringLiteral("yamada@example.com"), QStringLiteral("sato@example.jp")}));
         QVERIFY(answer.ok());
         const auto run = claude.runs().value(0);

@@ -1,4 +1,4 @@
-#include "await_task.h"
+#include <QCoro/QCoroTask>
 #include "fake_claude.h"
 #include "test_env.h"
 
@@ -83,7 +83,7 @@ private slots:
     {
         if (findClaude())
             QSKIP("a claude tool is installed on this machine");
-        const auto result = test::awaitTask(runClaude(QStringLiteral("質問"), {}, QStringLiteral("sonnet")));
+        const auto result = QCoro::waitFor(runClaude(QStringLiteral("質問"), {}, QStringLiteral("sonnet")));
         QVERIFY(!result.ok());
         QCOMPARE(result.error(), outboundError(S::claudeNotFound));
         QCOMPARE(result.error().domain, QStringLiteral("Outbound"));
@@ -135,7 +135,7 @@ private slots:
         QFETCH(QStringList, tail);
         FakeClaude claude;
         claude.setReply({"答え", {}, 0, 0});
-        const auto result = test::awaitTask(runClaude(QStringLiteral("プロンプト"), tools, model,
+        const auto result = QCoro::waitFor(runClaude(QStringLiteral("プロンプト"), tools, model,
                                                       config.isEmpty() ? std::nullopt : std::optional(config)));
         QVERIFY(result.ok());
         QCOMPARE(result.value(), QStringLiteral("答え"));
@@ -165,7 +165,7 @@ private slots:
         qputenv("https_proxy", "http://proxy.invalid:3128");
         qputenv("HARKLOG_SECRET", "x");
         const QString prompt = QStringLiteral("録音の要約👩‍👩‍👧\n二行目\n") + QString(100000, u'あ');
-        const auto result = test::awaitTask(runClaude(prompt, {}, QStringLiteral("sonnet")));
+        const auto result = QCoro::waitFor(runClaude(prompt, {}, QStringLiteral("sonnet")));
         QVERIFY(result.ok());
         const auto run = claude.runs().value(0);
 
@@ -240,7 +240,7 @@ private slots:
         QFETCH(QString, text);
         FakeClaude claude;
         claude.setReply({out, err, exitCode, 0});
-        const auto result = test::awaitTask(runClaude(QStringLiteral("q"), {}, QStringLiteral("sonnet")));
+        const auto result = QCoro::waitFor(runClaude(QStringLiteral("q"), {}, QStringLiteral("sonnet")));
         QCOMPARE(result.ok(), ok);
         if (ok) {
             QCOMPARE(result.value(), text);
@@ -259,7 +259,7 @@ private slots:
         QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
         script.write("#!/nonexistent/interpreter\n");
         script.close();
-        const auto result = test::awaitTask(runClaude(QStringLiteral("q"), {}, QStringLiteral("sonnet")));
+        const auto result = QCoro::waitFor(runClaude(QStringLiteral("q"), {}, QStringLiteral("sonnet")));
         QVERIFY(!result.ok());
         QCOMPARE(result.error(), outboundError(S::claudeStartFailed));
         QCOMPARE(leftoverRunFolders(), QStringList());
@@ -279,8 +279,8 @@ private slots:
         clock.start();
         auto first = runClaude(QStringLiteral("a"), {}, QStringLiteral("sonnet"));
         auto second = runClaude(QStringLiteral("b"), {}, QStringLiteral("sonnet"));
-        const auto one = test::awaitTask(std::move(first));
-        const auto two = test::awaitTask(std::move(second));
+        const auto one = QCoro::waitFor(std::move(first));
+        const auto two = QCoro::waitFor(std::move(second));
         QVERIFY(one.ok() && two.ok());
         QCOMPARE(QSet<QString>({one.value(), two.value()}), QSet<QString>({QStringLiteral("一"), QStringLiteral("二")}));
         // One after the other would take 3 s at least.
@@ -305,7 +305,7 @@ private slots:
         clock.start();
         process::endRunningChildren();
         QVERIFY(clock.elapsed() < 2000);
-        const auto result = test::awaitTask(std::move(task));
+        const auto result = QCoro::waitFor(std::move(task));
         QVERIFY(!result.ok());
         QVERIFY(result.error().message.startsWith(S::claudeFailedPrefix));
         QTRY_VERIFY(!alive(run.sleeperPid));

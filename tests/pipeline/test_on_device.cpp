@@ -1,4 +1,4 @@
-#include "await_task.h"
+#include <QCoro/QCoroTask>
 #include "https_server.h"
 #include "test_env.h"
 
@@ -80,7 +80,7 @@ static void useServer(const QString &url, const QString &model = QString())
 
 static std::optional<QString> checkedReason()
 {
-    (void)test::awaitTask(llm::LocalModel::instance().check());
+    (void)QCoro::waitFor(llm::LocalModel::instance().check());
     return onDeviceAIUnavailableReason();
 }
 
@@ -209,7 +209,7 @@ private slots:
 
         QStringList seen;
         QList<int> chatsAtProgress;
-        const auto result = test::awaitTask(summarizeOnDevice(transcript, QStringLiteral("議事録"), context,
+        const auto result = QCoro::waitFor(summarizeOnDevice(transcript, QStringLiteral("議事録"), context,
                                                               [&](QString text) {
                                                                   seen << text;
                                                                   chatsAtProgress << fake.chats.size();
@@ -249,7 +249,7 @@ private slots:
         fake.failChat = 2;
         useServer(fake.base());
         QStringList seen;
-        const auto result = test::awaitTask(summarizeOnDevice(QString(3000, u'あ'), QStringLiteral("録音メモ"), {},
+        const auto result = QCoro::waitFor(summarizeOnDevice(QString(3000, u'あ'), QStringLiteral("録音メモ"), {},
                                                               [&](QString t) { seen << t; }));
         QVERIFY(!result.ok());
         QCOMPARE(fake.chats.size(), 2);
@@ -263,13 +263,13 @@ private slots:
         fake.models = R"({"data":[]})";
         useServer(fake.base());
         bool called = false;
-        const auto result = test::awaitTask(summarizeOnDevice(QStringLiteral("短い"), QStringLiteral("録音メモ"), {},
+        const auto result = QCoro::waitFor(summarizeOnDevice(QStringLiteral("短い"), QStringLiteral("録音メモ"), {},
                                                               [&](QString) { called = true; }));
         QVERIFY(!result.ok());
         QCOMPARE(result.error(), (Error{QStringLiteral("Quorvix"), 1, S::modelNotReady}));
         QVERIFY(!called);
         QVERIFY(fake.chats.isEmpty());
-        QCOMPARE(test::awaitTask(suggestTags(QStringLiteral("まとめ"), {})), QStringList());
+        QCOMPARE(QCoro::waitFor(suggestTags(QStringLiteral("まとめ"), {})), QStringList());
     }
 
     void tagParsing_data()
@@ -310,14 +310,14 @@ private slots:
         useServer(fake.base());
         fake.answers = {QStringLiteral("#価格の相談、 新商品 、会議")};
         const QString summary = QString(2999, u'あ') + QStringLiteral("🇯🇵🇯🇵");
-        const auto tags = test::awaitTask(suggestTags(summary, {QStringLiteral("新商品の発売")}));
+        const auto tags = QCoro::waitFor(suggestTags(summary, {QStringLiteral("新商品の発売")}));
         QCOMPARE(tags, (QStringList{QStringLiteral("価格の相談"), QStringLiteral("新商品の発売")}));
         QCOMPARE(fake.chats.size(), 1);
         QCOMPARE(fake.chats[0].system, S::tagInstructions);
         QCOMPARE(fake.chats[0].user, S::tagHead + QString(2999, u'あ') + QStringLiteral("🇯🇵"));
 
         fake.failChat = 2;
-        QCOMPARE(test::awaitTask(suggestTags(summary, {})), QStringList());
+        QCOMPARE(QCoro::waitFor(suggestTags(summary, {})), QStringList());
     }
 };
 

@@ -1,6 +1,6 @@
 // Notion pages and the Slack webhook against a loopback HTTPS server, with the
 // token and the webhook address in the session's gnome-keyring.
-#include "await_task.h"
+#include <QCoro/QCoroTask>
 #include "https_server.h"
 #include "test_env.h"
 
@@ -68,11 +68,11 @@ class TestOutboundHttp : public QObject {
 
     Result<QString> notion(const Recording &r = meeting())
     {
-        return test::awaitTask(createNotionPage(r, summary));
+        return QCoro::waitFor(createNotionPage(r, summary));
     }
     Result<QString> slack(const QString &text)
     {
-        return test::awaitTask(sendToSlack(text, std::nullopt));
+        return QCoro::waitFor(sendToSlack(text, std::nullopt));
     }
     static void noSecretIn(const QString &message)
     {
