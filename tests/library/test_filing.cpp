@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -255,6 +256,8 @@ private slots:
         QCOMPARE(library.items().first(), *record);
         // The capture folder is only read.
         QVERIFY(QFile::exists(capture + QStringLiteral("/mic.caf")));
+        // The mixdown is readable like the tracks beside it, not private to its temporary name.
+        QVERIFY(QFileInfo(record->filePath(QStringLiteral("audio.m4a"))).permissions() & QFileDevice::ReadOther);
 
         // As long as the longer track, both voices from zero, each at its own level.
         QVERIFY2(std::abs(record->duration - 5.0) < 0.05, qPrintable(QString::number(record->duration)));

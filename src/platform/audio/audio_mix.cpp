@@ -14,6 +14,7 @@ extern "C" {
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -427,6 +428,8 @@ Result<void> mixToM4a(const QStringList &inputs, const QString &output)
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return mixError();
+    // mkstemp makes the file private; the mixdown is as readable as its tracks.
+    ::fchmod(fd, 0644);
     ::close(fd);
     const QString temp = QFile::decodeName(pattern);
 
