@@ -7,5 +7,6 @@
 namespace harklog::strings {
 
 inline const QString fileWriteFailed = QStringLiteral("ファイルを保存できませんでした");
+inline const QString folderCreateFailed = QStringLiteral("フォルダを作れませんでした");
 
 } // namespace harklog::strings

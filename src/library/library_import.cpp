@@ -1,4 +1,5 @@
 #include "library.h"
+#include "common/strings.h"
 #include "library_strings.h"
 #include "library_work.h"
 
@@ -61,7 +62,7 @@ ImportOutcome importFile(const QString &path, const QString &audioName)
     if (!id) {
         const int err = errno;
         ::close(fd);
-        result.error = detail::describeErrno(err, strings::library::folderFailed);
+        result.error = detail::describeErrno(err, harklog::strings::folderCreateFailed);
         return result;
     }
     const QString folder = Library::recordingsRoot() + u'/' + *id;

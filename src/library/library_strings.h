@@ -15,7 +15,6 @@ inline const QString fileMissing = QStringLiteral("ファイルが見つかり�
 inline const QString noPermission = QStringLiteral("ファイルにアクセスする権限がありません");
 inline const QString diskFull = QStringLiteral("ディスクの空きが足りません");
 inline const QString readOnly = QStringLiteral("書き込みできない場所です");
-inline const QString folderFailed = QStringLiteral("フォルダを作れませんでした");
 inline const QString copyFailed = QStringLiteral("ファイルをコピーできませんでした");
 
 } // namespace harklog::strings::library

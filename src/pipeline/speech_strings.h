@@ -43,7 +43,6 @@ inline QString saveFailed(const QString &description)
 {
     return QStringLiteral("モデルを保存できませんでした：") + description;
 }
-inline const QString folderNotCreated = QStringLiteral("フォルダを作れませんでした");
 inline const QString fileNotWritten = QStringLiteral("ファイルに書き込めませんでした");
 inline const QString fileNotReplaced = QStringLiteral("ファイルを置き換えられませんでした");
 

@@ -1,5 +1,6 @@
 #include "whisper_model.h"
 
+#include "common/strings.h"
 #include "speech_strings.h"
 
 #include "platform/http/http.h"
@@ -80,7 +81,7 @@ void WhisperModelDownloader::start()
     const QString folder = paths::modelsRoot();
     if (!QDir().mkpath(folder)) {
         setProgress(std::nullopt);
-        setError(speech_strings::saveFailed(speech_strings::folderNotCreated));
+        setError(speech_strings::saveFailed(harklog::strings::folderCreateFailed));
         return;
     }
     auto file = std::make_unique<QSaveFile>(folder + u'/' + installedModelName);

@@ -1,6 +1,7 @@
 #include "automation_rule.h"
 
 #include "automation_strings.h"
+#include "sharing_strings.h"
 #include "mail.h"
 #include "rule_runner.h"
 
@@ -207,7 +208,7 @@ QStringList AutomationRule::destinationLabels() const
     if (toSlackWebhook)
         labels.append(S::labelSlackWebhook);
     if (!slackChannelID.isEmpty())
-        labels.append(S::labelSlackChannelPrefix + slackChannelID);
+        labels.append(sharing::strings::slackLabelChannelPrefix + slackChannelID);
     if (!webhookURL.isEmpty()) {
         const QUrl url(webhookURL);
         const QString host = url.isValid() ? url.host() : QString();

@@ -10,7 +10,6 @@ inline const QString newRuleName = QStringLiteral("新しいルール");
 
 // Destination labels, in the fixed destination order.
 inline const QString labelSlackWebhook = QStringLiteral("Slack（設定の Webhook）");
-inline const QString labelSlackChannelPrefix = QStringLiteral("Slack のチャンネル ");
 inline const QString labelWebhookPrefix = QStringLiteral("Webhook（");
 inline const QString labelWebhookSuffix = QStringLiteral("）");
 inline const QString labelNotion = QStringLiteral("Notion");
