@@ -30,6 +30,21 @@ QString graphemePrefix(QStringView s, qsizetype n)
     return s.first(end).toString();
 }
 
+QString graphemePrefix(QStringView s, qsizetype n, qsizetype maxUnits)
+{
+    if (n <= 0 || maxUnits <= 0 || s.isEmpty())
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.data(), s.size());
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1 || next > maxUnits)
+            break;
+        end = next;
+    }
+    return s.first(end).toString();
+}
+
 QString trimmedWhitespace(const QString &s)
 {
     return s.trimmed();

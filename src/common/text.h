@@ -10,6 +10,9 @@ namespace harklog::text {
 qsizetype graphemeCount(QStringView s);
 // The first `n` grapheme clusters of `s` (all of `s` when it has fewer).
 QString graphemePrefix(QStringView s, qsizetype n);
+// The same, also never longer than `maxUnits` UTF-16 code units (the unit web
+// services count in); the cut is always on a grapheme boundary.
+QString graphemePrefix(QStringView s, qsizetype n, qsizetype maxUnits);
 
 // Trim of white space and line breaks.
 QString trimmedWhitespace(const QString &s);

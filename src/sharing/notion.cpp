@@ -17,6 +17,29 @@ namespace {
 
 const QByteArray notionVersion = "2022-06-28";
 
+// Notion's request limits: a text content of at most 2000 UTF-16 units, an
+// option name of at most 100 characters without commas, at most 100 options,
+// and a request body under 500 KB. A request past any of them is refused
+// whole, so the page is fitted to them.
+constexpr qsizetype blockCharacters = 1900;
+constexpr qsizetype textUnits = 2000;
+constexpr qsizetype optionUnits = 100;
+constexpr qsizetype maxOptions = 100;
+constexpr qsizetype maxBlocks = 100;
+constexpr qsizetype maxBodyBytes = 500 * 1000;
+
+QString fittedText(const QString &text)
+{
+    return text::graphemePrefix(text, blockCharacters, textUnits);
+}
+
+QString optionName(const QString &tag)
+{
+    QString name = tag;
+    name.replace(u',', u'、');
+    return text::graphemePrefix(name, optionUnits, optionUnits);
+}
+
 Error failure(const QString &message)
 {
     return Error{domains::outbound, 1, message};
@@ -86,7 +109,7 @@ std::optional<Schema> readSchema(const QJsonObject &database)
 QJsonObject pageProperties(const Schema &schema, const Recording &recording)
 {
     QJsonObject properties;
-    properties.insert(schema.title, QJsonObject{{QStringLiteral("title"), QJsonArray{textContent(recording.title)}}});
+    properties.insert(schema.title, QJsonObject{{QStringLiteral("title"), QJsonArray{textContent(fittedText(recording.title))}}});
     if (!schema.date.isNull()) {
         const QString start = recording.date.toUTC().toString(Qt::ISODate);
         properties.insert(schema.date,
@@ -94,8 +117,11 @@ QJsonObject pageProperties(const Schema &schema, const Recording &recording)
     }
     if (!schema.tags.isNull() && recording.tags && !recording.tags->isEmpty()) {
         QJsonArray tags;
-        for (const QString &tag : *recording.tags)
-            tags.append(QJsonObject{{QStringLiteral("name"), tag}});
+        for (const QString &tag : *recording.tags) {
+            if (tags.size() == maxOptions)
+                break;
+            tags.append(QJsonObject{{QStringLiteral("name"), optionName(tag)}});
+        }
         properties.insert(schema.tags, QJsonObject{{QStringLiteral("multi_select"), tags}});
     }
     return properties;
@@ -112,7 +138,8 @@ QString utf8OrEmpty(const QByteArray &bytes)
 
 QJsonObject notionBlock(const QString &line)
 {
-    const QString cut = text::graphemePrefix(line, 1900);
+    // A summary written with CRLF line ends keeps its CR on each line.
+    const QString cut = fittedText(line.endsWith(u'\r') ? line.chopped(1) : line);
     QString type = QStringLiteral("paragraph");
     QString content = cut;
     if (cut.startsWith(u"## ")) {
@@ -132,15 +159,26 @@ QJsonObject notionBlock(const QString &line)
     };
 }
 
-QJsonArray notionBlocks(const QString &summary)
+QJsonArray notionBlocks(const QString &summary, qsizetype byteBudget)
 {
     QJsonArray blocks;
+    qsizetype bytes = 0;
     const QStringList lines = summary.split(u'\n');
     for (const QString &line : lines) {
-        if (blocks.size() == 100)
+        if (blocks.size() == maxBlocks)
             break;
-        if (!text::trimmedBlanks(line).isEmpty())
-            blocks.append(notionBlock(line));
+        const QString kept = line.endsWith(u'\r') ? line.chopped(1) : line;
+        if (text::trimmedBlanks(kept).isEmpty())
+            continue;
+        const QJsonObject block = notionBlock(kept);
+        if (byteBudget >= 0) {
+            // Each block after the first also costs its separating comma.
+            const qsizetype size = json::compact(block).value_or(QByteArray()).size() + (blocks.isEmpty() ? 0 : 1);
+            if (bytes + size > byteBudget)
+                break;
+            bytes += size;
+        }
+        blocks.append(block);
     }
     return blocks;
 }
@@ -176,11 +214,16 @@ QCoro::Task<Result<QString>> createNotionPage(Recording recording, QString summa
     if (!schema)
         co_return failure(strings::notionDatabaseUnreadable);
 
-    const QJsonObject page{
+    QJsonObject page{
         {QStringLiteral("parent"), QJsonObject{{QStringLiteral("database_id"), database}}},
         {QStringLiteral("properties"), pageProperties(*schema, recording)},
-        {QStringLiteral("children"), notionBlocks(summary)},
+        {QStringLiteral("children"), QJsonArray()},
     };
+    // The blocks get what the rest of the body leaves of the size limit.
+    const std::optional<QByteArray> frame = json::compact(page);
+    if (!frame)
+        co_return failure(strings::notionAnswerNotJson);
+    page.insert(QStringLiteral("children"), notionBlocks(summary, maxBodyBytes - frame->size()));
     const std::optional<QByteArray> body = json::compact(page);
     if (!body)
         co_return failure(strings::notionAnswerNotJson);

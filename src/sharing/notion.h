@@ -17,10 +17,13 @@ namespace harklog::sharing {
 QCoro::Task<Result<QString>> createNotionPage(Recording recording, QString summary);
 
 // One summary line as a Notion block (heading, list item or paragraph), cut
-// to 1900 characters.
+// to 1900 characters and never past the 2000 UTF-16 units Notion accepts in
+// one text; a CR at its end is left out.
 QJsonObject notionBlock(const QString &line);
 
-// The blocks of a summary: its non-blank lines, at most 100.
-QJsonArray notionBlocks(const QString &summary);
+// The blocks of a summary: its non-blank lines, at most 100, and with a
+// `byteBudget` (>= 0) only as many as fit in that many bytes of compact JSON
+// (commas between them included).
+QJsonArray notionBlocks(const QString &summary, qsizetype byteBudget = -1);
 
 } // namespace harklog::sharing

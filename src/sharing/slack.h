@@ -40,7 +40,8 @@ QList<SlackChannel> parseSlackChannels(const QString &answer);
 // Summary Markdown as Slack's message markup.
 QString markdownToSlack(const QString &markdown);
 // The Slack message of a recording: a bold head line with date and title, a
-// note, and the converted summary without its transcript; 3900 characters at most.
+// note, and the converted summary without its transcript; 3900 characters
+// and 40,000 UTF-16 units at most.
 QString slackMessage(const Recording &recording, const QString &summary);
 // How the configured destination is named when channels cannot be listed.
 // `webhookUrl` is keychain::slackWebhookURL(), read by the caller off the main

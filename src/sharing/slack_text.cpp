@@ -50,7 +50,8 @@ QString slackMessage(const Recording &recording, const QString &summary)
     const QString body = markdownToSlack(cut < 0 ? summary : summary.left(cut));
     const QString message =
         strings::slackMessageHead + date + u'｜' + recording.title + strings::slackMessageNote + body;
-    return text::graphemePrefix(message, 3900);
+    // Slack refuses a text of more than 40,000 UTF-16 units; 3900 long emoji pass that.
+    return text::graphemePrefix(message, 3900, 40000);
 }
 
 std::optional<QString> slackDestinationLabel(const QString &webhookUrl)

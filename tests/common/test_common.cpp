@@ -45,6 +45,16 @@ private slots:
         QCOMPARE(text::graphemePrefix(input, n), prefix);
     }
 
+    void graphemePrefixWithinUnits()
+    {
+        const QString family = QStringLiteral("👨‍👩‍👧"); // one character, 8 UTF-16 units
+        QCOMPARE(text::graphemePrefix(QStringLiteral("a") + family + family, 10, 16), QStringLiteral("a") + family);
+        QCOMPARE(text::graphemePrefix(QStringLiteral("a") + family, 10, 8), QStringLiteral("a"));
+        QCOMPARE(text::graphemePrefix(family, 10, 7), QString());
+        // The character count still cuts first.
+        QCOMPARE(text::graphemePrefix(QStringLiteral("abcdef"), 3, 100), QStringLiteral("abc"));
+    }
+
     void trims()
     {
         QCOMPARE(text::trimmedWhitespace(QStringLiteral(" \n a b\t\n")), QStringLiteral("a b"));

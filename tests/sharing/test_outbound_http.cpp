@@ -4,6 +4,7 @@
 #include "https_server.h"
 #include "test_env.h"
 
+#include "common/json.h"
 #include "platform/http/http_strings.h"
 #include "platform/keychain/keychain.h"
 #include "platform/preferences.h"
@@ -12,6 +13,9 @@
 #include "sharing/sharing_strings.h"
 #include "sharing/slack.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 
 using namespace harklog;
@@ -155,6 +159,90 @@ private slots:
         QVERIFY(notion(untagged).ok());
         QVERIFY(!m_server.requests().at(1).body.contains("multi_select"));
         QVERIFY(m_server.requests().at(1).body.contains("\"日付\":{\"date\""));
+    }
+
+    // Bodies that Notion's request limits would refuse come out inside them;
+    // what was already inside is sent as before.
+    void notionBodyWithinLimits_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sentTitle");
+        QTest::addColumn<QStringList>("sentTags");
+        QTest::addColumn<int>("blocks"); // -1: as many as fit in the body
+        QTest::addColumn<QString>("lastBlock");
+
+        const QString family = QStringLiteral("👨‍👩‍👧‍👦"); // 11 UTF-16 units
+        const QStringList tags = meeting().tags.value();
+        QTest::newRow("a line of 1900 family emoji")
+            << meeting().title << tags << QStringLiteral("# 週次定例\n") + family.repeated(1900) << meeting().title << tags
+            << 2 << family.repeated(2000 / 11);
+        QTest::newRow("a 2,100-character title")
+            << QStringLiteral("議").repeated(2100) << tags << summary << QStringLiteral("議").repeated(1900) << tags << 4
+            << QStringLiteral("本文です");
+        QTest::newRow("a tag of 120 characters with a comma")
+            << meeting().title << QStringList{QStringLiteral("営業,東京") + QStringLiteral("x").repeated(115), QStringLiteral("議事録")}
+            << summary << meeting().title
+            << QStringList{QStringLiteral("営業、東京") + QStringLiteral("x").repeated(95), QStringLiteral("議事録")} << 4
+            << QStringLiteral("本文です");
+        QStringList longLines;
+        for (int i = 0; i < 100; ++i)
+            longLines << QStringLiteral("あ").repeated(2000);
+        QTest::newRow("100 lines of 2,000 Japanese characters")
+            << meeting().title << tags << longLines.join(u'\n') << meeting().title << tags << -1
+            << QStringLiteral("あ").repeated(1900);
+        QTest::newRow("a CRLF summary")
+            << meeting().title << tags << QStringLiteral("# 週次定例\r\n\r\n## 決定事項\r\n- 来週リリース\r\n \r\n本文です\r\n")
+            << meeting().title << tags << 4 << QStringLiteral("本文です");
+    }
+    void notionBodyWithinLimits()
+    {
+        QFETCH(QString, title);
+        QFETCH(QStringList, tags);
+        QFETCH(QString, text);
+        QFETCH(QString, sentTitle);
+        QFETCH(QStringList, sentTags);
+        QFETCH(int, blocks);
+        QFETCH(QString, lastBlock);
+        m_server.setHandler([](const HttpsServer::Request &r) { return reply(200, r.method == "GET" ? fullSchema : "{}"); });
+        Recording r = meeting();
+        r.title = title;
+        r.tags = tags;
+        QVERIFY(QCoro::waitFor(createNotionPage(r, text)).ok());
+        const QByteArray body = m_server.requests().at(1).body;
+        QVERIFY2(body.size() < 500 * 1000, QByteArray::number(body.size()).constData());
+
+        const QJsonObject page = QJsonDocument::fromJson(body).object();
+        const QJsonObject properties = page[QStringLiteral("properties")].toObject();
+        QCOMPARE(properties[QStringLiteral("名前")][QStringLiteral("title")][0][QStringLiteral("text")][QStringLiteral("content")]
+                     .toString(),
+                 sentTitle);
+        QStringList names;
+        for (const QJsonValue &option : properties[QStringLiteral("タグ")][QStringLiteral("multi_select")].toArray())
+            names << option[QStringLiteral("name")].toString();
+        QCOMPARE(names, sentTags);
+
+        const QJsonArray children = page[QStringLiteral("children")].toArray();
+        for (const QJsonValue &block : children) {
+            const QString type = block[QStringLiteral("type")].toString();
+            const QString content = block[type][QStringLiteral("rich_text")][0][QStringLiteral("text")][QStringLiteral("content")].toString();
+            QVERIFY(content.size() <= 2000);
+            QVERIFY(!content.endsWith(u'\r'));
+        }
+        if (blocks >= 0) {
+            QCOMPARE(children.size(), blocks);
+        } else {
+            // Left out only because the next block would not have fit.
+            QVERIFY(children.size() < 100);
+            QVERIFY(body.size() + 1 + json::compact(children.last().toObject()).value().size() >= 500 * 1000);
+        }
+        const QJsonValue last = children.last();
+        const QString lastType = last[QStringLiteral("type")].toString();
+        QCOMPARE(last[lastType][QStringLiteral("rich_text")][0][QStringLiteral("text")][QStringLiteral("content")].toString(),
+                 lastBlock);
+        if (QByteArray(QTest::currentDataTag()) == "a CRLF summary")
+            QVERIFY(body.startsWith("{" + blocksJson + ","));
     }
 
     void notionFailures_data()

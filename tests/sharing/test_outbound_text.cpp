@@ -100,6 +100,13 @@ private slots:
         QCOMPARE(text::graphemeCount(message), 3900);
         QVERIFY(message.endsWith(thumbs));
         QCOMPARE(message, text::graphemePrefix(head + u'*' + repeated(thumbs, 5000), 3900));
+
+        // Never past the 40,000 UTF-16 units Slack accepts, still on a character boundary.
+        const QString family = QStringLiteral("👨‍👩‍👧‍👦");
+        const QString long_ = slackMessage(r, repeated(family, 3900));
+        QVERIFY(long_.size() <= 40000);
+        QVERIFY(long_.size() > 40000 - family.size());
+        QVERIFY(long_.endsWith(family));
     }
 
     void webhookBodyEscapesSlackMarkup()
