@@ -17,4 +17,9 @@ inline const QString diskFull = QStringLiteral("ディスクの空きが足り�
 inline const QString readOnly = QStringLiteral("書き込みできない場所です");
 inline const QString copyFailed = QStringLiteral("ファイルをコピーできませんでした");
 
+// The Markdown export of one recording.
+inline const QString exportSummaryHead = QStringLiteral("## まとめ（");
+inline const QString exportSummaryTail = QStringLiteral("）");
+inline const QString exportTranscriptHead = QStringLiteral("## 文字起こし");
+
 } // namespace harklog::strings::library

@@ -6,5 +6,6 @@ target_sources(harklog_pipeline PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/summary_templates.h ${CMAKE_CURRENT_LIST_DIR}/summary_templates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/on_device.h ${CMAKE_CURRENT_LIST_DIR}/on_device.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ask.h ${CMAKE_CURRENT_LIST_DIR}/ask.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/summary_context.h ${CMAKE_CURRENT_LIST_DIR}/summary_context.cpp
 )
 target_link_libraries(harklog_pipeline PUBLIC harklog_platform_process harklog_platform_llm)

@@ -2,6 +2,7 @@
 #include "test_env.h"
 
 #include "library/summary_names.h"
+#include "pipeline/summary_context.h"
 #include "pipeline/summary_strings.h"
 #include "pipeline/summary_templates.h"
 
@@ -129,6 +130,94 @@ private slots:
 
         const QString longText = QString(1000, u'字');
         QCOMPARE(slidesPromptSection({{"x", 3725, longText}}), S::slidesHeader + QStringLiteral("[62:05] ") + QString(400, u'字'));
+    }
+
+    void context_data()
+    {
+        QTest::addColumn<QVariant>("calendarTitle");
+        QTest::addColumn<QVariant>("attendees");
+        QTest::addColumn<QVariant>("tracks");
+        QTest::addColumn<QString>("slideText");
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("context");
+        const QVariant none;
+        const QString memoHead = QStringLiteral("録った本人のメモ（文字起こしより優先して信じる）：\n");
+        QTest::newRow("nothing to say") << none << none << none << QString() << QStringLiteral(" \n\t") << QString();
+        QTest::newRow("memo alone, trimmed")
+            << none << none << none << QString() << QStringLiteral("  決定\n") << QStringLiteral("\n\n") + memoHead + QStringLiteral("決定");
+        QTest::newRow("empty attendees, tracks present")
+            << none << QVariant(QStringList()) << QVariant(QStringList()) << QString() << QString()
+            << QStringLiteral("\n\n文字起こしの「自分」は録った本人、「相手」はオンラインの相手の声。");
+        QTest::newRow("every line, in order")
+            << QVariant(QStringLiteral("定例")) << QVariant(QStringList{QStringLiteral("山田 <y@example.com>")})
+            << QVariant(QStringList{QStringLiteral("mic.caf")}) << QStringLiteral("スライドの文字がここにあります")
+            << QStringLiteral("メモ")
+            << QStringLiteral("\n\n会議名：定例\n参加者（自分以外）：山田 <y@example.com>\n"
+                              "文字起こしの「自分」は録った本人、「山田」はオンラインの相手の声。\n")
+                   + S::slidesHeader + QStringLiteral("[00:05] スライドの文字がここにあります\n") + memoHead + QStringLiteral("メモ");
+        QTest::newRow("an empty calendar title still says so")
+            << QVariant(QString()) << none << none << QString() << QString() << QStringLiteral("\n\n会議名：");
+    }
+    void context()
+    {
+        QFETCH(QVariant, calendarTitle);
+        QFETCH(QVariant, attendees);
+        QFETCH(QVariant, tracks);
+        QFETCH(QString, slideText);
+        QFETCH(QString, memo);
+        QFETCH(QString, context);
+        Recording r;
+        if (calendarTitle.isValid())
+            r.calendarTitle = calendarTitle.toString();
+        if (attendees.isValid())
+            r.attendees = attendees.toStringList();
+        if (tracks.isValid())
+            r.tracks = tracks.toStringList();
+        QList<Slide> slides;
+        if (!slideText.isEmpty())
+            slides.append({QStringLiteral("0001_00005.jpg"), 5, slideText});
+        QCOMPARE(promptContext(r, slides, memo), context);
+    }
+
+    void summaryEngine_data()
+    {
+        QTest::addColumn<QString>("sumEngine");
+        QTest::addColumn<bool>("claude");
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("probes");
+        QTest::newRow("auto, both") << "auto" << true << true << "claude" << "C";
+        QTest::newRow("auto, local only") << "auto" << false << true << "mac" << "CM";
+        QTest::newRow("auto, none") << "auto" << false << false << "" << "CM";
+        QTest::newRow("claude without the tool") << "claude" << false << true << "mac" << "CM";
+        QTest::newRow("mac never asks for the tool") << "mac" << true << false << "" << "M";
+        QTest::newRow("mac") << "mac" << true << true << "mac" << "M";
+        QTest::newRow("unknown value as auto") << "gpt" << true << false << "claude" << "C";
+    }
+    void summaryEngine()
+    {
+        QFETCH(QString, sumEngine);
+        QFETCH(bool, claude);
+        QFETCH(bool, local);
+        QFETCH(QString, engine);
+        QFETCH(QString, probes);
+        QString asked;
+        const QString chosen = effectiveSummaryEngine(
+            sumEngine, [&] { asked += u'C'; return claude; }, [&] { asked += u'M'; return local; });
+        QCOMPARE(chosen, engine);
+        QCOMPARE(asked, probes);
+    }
+
+    void webAssistants()
+    {
+        QStringList names;
+        for (const AIApp &app : aiApps()) {
+            names << app.name;
+            QCOMPARE(app.url.scheme(), QStringLiteral("https"));
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("Claude"), QStringLiteral("ChatGPT"), QStringLiteral("Gemini")}));
+        QCOMPARE(aiApps().first().url.path(), QStringLiteral("/new"));
+        QCOMPARE(aiApps().last().url.path(), QStringLiteral("/app"));
     }
 };
 

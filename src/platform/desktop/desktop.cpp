@@ -1,7 +1,11 @@
 #include "desktop.h"
 
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace harklog::desktop {
@@ -17,6 +21,27 @@ void copyText(const QString &text)
 {
     if (auto *clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
+}
+
+void revealInFileManager(const QString &filePath)
+{
+    const QString folder = QFileInfo(filePath).absolutePath();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openUrl(QUrl::fromLocalFile(folder));
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(filePath).toString(QUrl::FullyEncoded)} << QString();
+    // Asynchronous: a file manager that is slow to start never holds the window.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
+        if (watcher->isError())
+            openUrl(QUrl::fromLocalFile(folder));
+        watcher->deleteLater();
+    });
 }
 
 } // namespace harklog::desktop

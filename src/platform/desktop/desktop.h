@@ -15,4 +15,9 @@ bool openUrl(const QUrl &url);
 // Puts plain text on the clipboard.
 void copyText(const QString &text);
 
+// Shows `filePath` selected in the user's file manager
+// (org.freedesktop.FileManager1 on the session bus); where no file manager
+// answers, the folder that holds it opens instead. Returns at once.
+void revealInFileManager(const QString &filePath);
+
 } // namespace harklog::desktop
