@@ -21,4 +21,16 @@ QColor faintFill()
     return faintFill(QGuiApplication::palette());
 }
 
+QColor primaryText(const QPalette &palette)
+{
+    return palette.color(QPalette::Active, QPalette::WindowText);
+}
+
+QColor secondaryText(const QPalette &palette)
+{
+    QColor c = primaryText(palette);
+    c.setAlphaF(0.5f);
+    return c;
+}
+
 } // namespace harklog

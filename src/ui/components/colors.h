@@ -11,5 +11,8 @@ QColor accentRed();
 // appearance at 5 % opacity, so it follows light and dark themes.
 QColor faintFill(const QPalette &palette);
 QColor faintFill();
+// The primary text colour and the secondary one (the same at half opacity).
+QColor primaryText(const QPalette &palette);
+QColor secondaryText(const QPalette &palette);
 
 } // namespace harklog

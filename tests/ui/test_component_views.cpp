@@ -1,0 +1,215 @@
+#include "test_env.h"
+
+#include "ui/components/appearance.h"
+#include "ui/components/button_styles.h"
+#include "ui/components/chip.h"
+#include "ui/components/colors.h"
+#include "ui/components/empty_card.h"
+#include "ui/components/flow_layout.h"
+#include "ui/components/level_meter.h"
+#include "ui/components/symbol_widgets.h"
+#include "ui/components/tab_strip.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace harklog;
+
+namespace {
+
+// The colour of `fill` at its opacity over `background`.
+QColor over(const QColor &fill, const QColor &background)
+{
+    const qreal a = fill.alphaF();
+    return QColor::fromRgbF(fill.redF() * a + background.redF() * (1 - a), fill.greenF() * a + background.greenF() * (1 - a),
+                            fill.blueF() * a + background.blueF() * (1 - a));
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QColor pixelAt(QWidget &w, QPoint p)
+{
+    return w.grab().toImage().pixelColor(p);
+}
+
+} // namespace
+
+class TestComponentViews : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Appearance::instance().setColorScheme(ColorScheme::Light); }
+
+    void chipParts()
+    {
+        Chip plain(QStringLiteral("<b>議事録</b>"));
+        QVERIFY(!plain.findChild<QToolButton *>(QStringLiteral("chipRemove")));
+        QVERIFY(!plain.findChild<QLabel *>(QStringLiteral("chipSymbol")));
+        auto *text = plain.findChild<QLabel *>(QStringLiteral("chipText"));
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        QCOMPARE(text->text(), QStringLiteral("<b>議事録</b>"));
+
+        int removed = 0;
+        Chip full(QStringLiteral("営業"), QStringLiteral("tag"), [&] { ++removed; });
+        full.show();
+        QCOMPARE(symbols::symbolOf(full.findChild<QLabel *>(QStringLiteral("chipSymbol"))), QStringLiteral("tag"));
+        auto *remove = full.findChild<QToolButton *>(QStringLiteral("chipRemove"));
+        QVERIFY(remove);
+        QCOMPARE(symbols::symbolOf(remove), QStringLiteral("xmark"));
+        QCOMPARE(remove->toolTip(), QStringLiteral("外す"));
+        QCOMPARE(remove->accessibleName(), QStringLiteral("外す"));
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(removed, 1);
+    }
+
+    void flowLayoutPlacesItsChildren()
+    {
+        QWidget host;
+        auto *flow = new FlowLayout(&host, 6);
+        QList<QWidget *> children;
+        for (int i = 0; i < 3; ++i) {
+            auto *child = new QWidget;
+            child->setFixedSize(40, 20);
+            flow->addWidget(child);
+            children.append(child);
+        }
+        QCOMPARE(flow->heightForWidth(100), 46);
+        QCOMPARE(flow->heightForWidth(200), 20);
+        host.resize(100, 46);
+        host.show();
+        QTRY_COMPARE(children[2]->pos(), QPoint(0, 26));
+        QCOMPARE(children[1]->pos(), QPoint(46, 0));
+        // A parent in a column gets the height the rows need.
+        QWidget column;
+        auto *tags = new QWidget(&column);
+        auto *tagFlow = new FlowLayout(tags, 6);
+        for (const char *name : {"営業", "定例", "採用", "振り返り", "予算"})
+            tagFlow->addWidget(new Chip(QString::fromUtf8(name)));
+        column.resize(120, 300);
+        tags->setGeometry(0, 0, 120, tagFlow->heightForWidth(120));
+        column.show();
+        for (QWidget *chip : tags->findChildren<Chip *>())
+            QVERIFY(tags->rect().contains(chip->geometry()) || chip->width() > 120);
+    }
+
+    void tabStrip()
+    {
+        TabStrip strip;
+        strip.setItems({{0, QStringLiteral("要約")}, {1, QStringLiteral("文字起こし")}, {2, QStringLiteral("メモ")}});
+        strip.show();
+        QSignalSpy changed(&strip, &TabStrip::currentChanged);
+        auto *memo = strip.findChild<QAbstractButton *>(QStringLiteral("tab2"));
+        QVERIFY(memo);
+        QTest::mouseClick(memo, Qt::LeftButton);
+        QCOMPARE(strip.current(), 2);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(memo->isChecked());
+        QVERIFY(!strip.findChild<QAbstractButton *>(QStringLiteral("tab0"))->isChecked());
+        // The tabs sit at the left.
+        QVERIFY(strip.findChild<QAbstractButton *>(QStringLiteral("tab0"))->x() < 5);
+    }
+
+    void levelMeterPaintsItsBars()
+    {
+        LevelMeter meter;
+        meter.resize(meter.sizeHint());
+        meter.setLevel(1.0f); // not shown yet: no glide
+        const QColor window = meter.palette().color(QPalette::Window);
+        auto barCentre = [](int i) { return QPoint(i * 8 + 2, 9); };
+        QVERIFY(near(pixelAt(meter, barCentre(23)), accentRed()));
+        QVERIFY(near(pixelAt(meter, barCentre(0)), over(QColor(0, 0, 0, 191), window)));
+        meter.show();
+        meter.setLevel(0.5f);
+        QTRY_COMPARE(meter.shownLevel(), 0.5f);
+        QVERIFY(near(pixelAt(meter, barCentre(11)), over(QColor(0, 0, 0, 191), window)));
+        QVERIFY(near(pixelAt(meter, barCentre(12)), over(QColor(0, 0, 0, 26), window)));
+        QVERIFY(near(pixelAt(meter, barCentre(23)), over(QColor(0, 0, 0, 26), window)));
+    }
+
+    void recordAndInkButtons()
+    {
+        QWidget host;
+        auto *record = new QPushButton(QStringLiteral("録音を始める"), &host);
+        RecordButtonStyle::apply(record, true);
+        auto *ink = new QPushButton(QStringLiteral("要約する"), &host);
+        InkButtonStyle::apply(ink);
+        ink->move(0, 60);
+        host.resize(300, 120);
+        host.show();
+        const QColor window = host.palette().color(QPalette::Window);
+        // Sample inside the capsule's padding, left of the label.
+        const QPoint recordPad(record->height() / 2, 4);
+        QVERIFY(near(pixelAt(*record, recordPad), accentRed()));
+        record->setDown(true);
+        QColor pressedRed = accentRed();
+        pressedRed.setAlphaF(0.8f);
+        QVERIFY(near(pixelAt(*record, recordPad), over(pressedRed, window)));
+        QCOMPARE(record->sizeHint().height(), QFontMetrics(record->font()).height() + 18);
+
+        const QPoint inkPad(ink->height() / 2, 4);
+        QVERIFY(near(pixelAt(*ink, inkPad), QColor(26, 26, 26)));
+        ink->setEnabled(false);
+        QVERIFY(near(pixelAt(*ink, inkPad), over(QColor(26, 26, 26, 102), window)));
+        ink->setEnabled(true);
+        ink->setDown(true);
+        QVERIFY(near(pixelAt(*ink, inkPad), over(QColor(26, 26, 26, 191), window)));
+        ink->setDown(false);
+        Appearance::instance().setColorScheme(ColorScheme::Dark);
+        QVERIFY(near(pixelAt(*ink, inkPad), Qt::white));
+    }
+
+    void symbolsFollowTheAppearance()
+    {
+        QToolButton button;
+        symbols::setSymbol(&button, QStringLiteral("play.circle.fill"), 16);
+        QCOMPARE(symbols::symbolOf(&button), QStringLiteral("play.circle.fill"));
+        auto darkest = [&] {
+            const QImage img = button.icon().pixmap(16).toImage();
+            int value = 255;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qAlpha(img.pixel(x, y)) == 255)
+                        value = std::min(value, qGray(img.pixel(x, y)));
+            return value;
+        };
+        QCOMPARE(darkest(), 0); // black on light
+        Appearance::instance().setColorScheme(ColorScheme::Dark);
+        QTRY_COMPARE(darkest(), 255); // white on dark
+        symbols::setSymbol(&button, QStringLiteral("pause.circle.fill"), 16);
+        QCOMPARE(symbols::symbolOf(&button), QStringLiteral("pause.circle.fill"));
+    }
+
+    void emptyCard()
+    {
+        auto *action = new QPushButton(QStringLiteral("文字起こしする"));
+        EmptyCard card(QStringLiteral("waveform"), QStringLiteral("まだ文字起こしがありません"),
+                       QStringLiteral("<i>録音</i>から文字を起こします"), action);
+        card.show();
+        QCOMPARE(symbols::symbolOf(card.findChild<QLabel *>(QStringLiteral("emptyCardSymbol"))),
+                 QStringLiteral("waveform"));
+        auto *message = card.findChild<QLabel *>(QStringLiteral("emptyCardMessage"));
+        QCOMPARE(message->textFormat(), Qt::PlainText);
+        QCOMPARE(action->parentWidget(), &card);
+        // The message is the secondary colour of the current appearance.
+        QCOMPARE(message->palette().color(QPalette::WindowText), secondaryText(card.palette()));
+        Appearance::instance().setColorScheme(ColorScheme::Dark);
+        QTRY_COMPARE(message->palette().color(QPalette::WindowText).rgb(), QColor(Qt::white).rgb());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    harklog::test::isolateEnvironment();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestComponentViews tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_component_views.moc"
