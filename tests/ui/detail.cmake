@@ -1,0 +1,2 @@
+harklog_add_test(NAME test_detail_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/detail/test_detail_model.cpp
+                 LIBS harklog_detail_models LABELS ui)
