@@ -123,9 +123,9 @@ void DetailModel::setTab(int tab)
     emit tabChanged();
 }
 
-QList<TabItem> DetailModel::tabItems() const
+QList<PageTab> DetailModel::tabItems() const
 {
-    QList<TabItem> items{{SummaryTab, str::tabSummary}, {TranscriptTab, str::tabTranscript}, {MemoTab, str::tabMemo}};
+    QList<PageTab> items{{SummaryTab, str::tabSummary}, {TranscriptTab, str::tabTranscript}, {MemoTab, str::tabMemo}};
     if (!m_slides.isEmpty())
         items.append({SlidesTab, str::tabSlidesPrefix + QString::number(m_slides.size())});
     return items;

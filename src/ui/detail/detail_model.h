@@ -19,10 +19,10 @@ namespace harklog {
 class Library;
 
 // One entry of the page's tab strip.
-struct TabItem {
+struct PageTab {
     int id = 0;
     QString title;
-    bool operator==(const TabItem &) const = default;
+    bool operator==(const PageTab &) const = default;
 };
 
 // One folder of the header's folder menu.
@@ -85,7 +85,7 @@ public:
     int tab() const { return m_tab; }
     void setTab(int tab);
     // (0 "まとめ"), (1 "文字起こし"), (2 "メモ") and, with slides, (3 "画面の資料 N").
-    QList<TabItem> tabItems() const;
+    QList<PageTab> tabItems() const;
 
     // Rules that wait for the user's confirmation. Survive pages.
     const QList<AutomationRule> &pendingRules() const { return m_pendingRules; }

@@ -75,7 +75,7 @@ void writeText(const QString &path, const QByteArray &bytes)
 QStringList tabTitles(const DetailModel &m)
 {
     QStringList titles;
-    for (const TabItem &t : m.tabItems())
+    for (const PageTab &t : m.tabItems())
         titles.append(QString::number(t.id) + u' ' + t.title);
     return titles;
 }
