@@ -6,6 +6,7 @@
 #include "platform/notify/notifier.h"
 #include "platform/paths.h"
 #include "platform/preferences.h"
+#include "platform/preference_keys.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -38,7 +39,7 @@ QThreadPool &calendarPool()
 QStringList ownAddressesFromPreferences()
 {
     // Comma-separated addresses under which the user appears in invitations.
-    return Preferences::instance().string(QStringLiteral("calendarOwnAddresses")).split(u',', Qt::SkipEmptyParts);
+    return Preferences::instance().string(prefs::calendarOwnAddresses).split(u',', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -61,7 +62,7 @@ CalendarLink &CalendarLink::shared()
         auto *l = new CalendarLink(paths::calendarsRoot(), new Notifier);
         l->setOwnAddresses(ownAddressesFromPreferences());
         connect(&Preferences::instance(), &Preferences::changed, l, [l](const QString &key) {
-            if (key == QLatin1String("calendarOwnAddresses"))
+            if (key == prefs::calendarOwnAddresses)
                 l->setOwnAddresses(ownAddressesFromPreferences());
         });
         return l;

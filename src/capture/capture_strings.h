@@ -3,7 +3,7 @@
 #include <QString>
 
 // Fixed texts of meeting capture.
-namespace harklog::capture_strings {
+namespace harklog::strings::capture {
 
 // The recorder's messages; the description of the failure goes inside.
 inline QString micFileFailed(const QString &description)
@@ -16,12 +16,11 @@ inline QString micUnavailable(const QString &description)
 }
 inline QString systemAudioFailed(const QString &description)
 {
-    return QStringLiteral("相手の声（Macから出る音）を録れませんでした。システム設定 → プライバシーとセキュリティ → "
-                          "画面とシステムオーディオ録音 で「録音」を許可してください（")
+    return QStringLiteral("相手の声（パソコンから出る音）を録れませんでした。サウンドの設定で出力先を確かめてください（")
            + description + QStringLiteral("）。マイクだけで録っています");
 }
 inline const QString screenNotPermitted =
-    QStringLiteral("画面の資料を残すには、設定の「画面とシステムオーディオ録音」で「録音」を許可してください（今回は音だけ録っています）");
+    QStringLiteral("画面の資料を残すには、X11 のセッションで使ってください（今回は音だけ録っています）");
 
 // Failures of the computer's own sound (error domain "tap"); `status` is the sound server's code.
 inline QString tapCreateFailed(int status) { return QStringLiteral("タップを作れません（%1）").arg(status); }
@@ -37,4 +36,4 @@ inline QString soundServerUnavailable(int status) { return QStringLiteral("サ�
 inline QString noDefaultInput(int status) { return QStringLiteral("既定の入力装置がありません（%1）").arg(status); }
 inline QString inputNotFound(int status) { return QStringLiteral("入力装置が見つかりません（%1）").arg(status); }
 
-} // namespace harklog::capture_strings
+} // namespace harklog::strings::capture

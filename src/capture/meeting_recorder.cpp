@@ -5,15 +5,14 @@
 
 #include "platform/audio/caf_writer.h"
 #include "platform/paths.h"
+#include "common/text.h"
 #include "platform/preferences.h"
 #include "platform/pulse/source_capture.h"
 #include "platform/x11/screen_capture.h"
+#include "platform/preference_keys.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUuid>
 
 #include <cmath>
 #include <sys/stat.h>
@@ -32,14 +31,14 @@ struct MeetingRecorder::Mic {
 static QString describe(const pulse::Failure &f)
 {
     switch (f.step) {
-    case pulse::Step::Connect: return capture_strings::soundServerUnavailable(f.status);
-    case pulse::Step::DefaultDevice: return capture_strings::noDefaultInput(f.status);
-    case pulse::Step::Device: return capture_strings::inputNotFound(f.status);
-    case pulse::Step::Format: return capture_strings::formatFailed(f.status);
-    case pulse::Step::Stream: return capture_strings::procedureFailed(f.status);
-    case pulse::Step::Start: return capture_strings::deviceStartFailed(f.status);
+    case pulse::Step::Connect: return strings::capture::soundServerUnavailable(f.status);
+    case pulse::Step::DefaultDevice: return strings::capture::noDefaultInput(f.status);
+    case pulse::Step::Device: return strings::capture::inputNotFound(f.status);
+    case pulse::Step::Format: return strings::capture::formatFailed(f.status);
+    case pulse::Step::Stream: return strings::capture::procedureFailed(f.status);
+    case pulse::Step::Start: return strings::capture::deviceStartFailed(f.status);
     }
-    return capture_strings::soundServerUnavailable(f.status);
+    return strings::capture::soundServerUnavailable(f.status);
 }
 
 MeetingRecorder::MeetingRecorder(QObject *parent) : QObject(parent)
@@ -113,20 +112,20 @@ void MeetingRecorder::start()
     const QString temp = paths::temporary();
     QDir().mkpath(temp);
     const QString folder = QDir(temp).filePath(
-        QStringLiteral("meeting-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        QStringLiteral("meeting-") + text::newUuidText());
     (void)::mkdir(QFile::encodeName(folder).constData(), 0700); // a failure shows when "mic.caf" cannot be made
     m_folder = folder;
 
     auto mic = std::make_unique<Mic>();
     if (auto failure = mic->capture.open()) {
-        setMessage(capture_strings::micUnavailable(describe(*failure)));
+        setMessage(strings::capture::micUnavailable(describe(*failure)));
         return;
     }
     const pulse::Format format = mic->capture.format();
     const QString micPath = QDir(folder).filePath(QStringLiteral("mic.caf"));
     auto file = CafWriter::create(micPath, format.sampleRate, format.channels);
     if (!file.ok()) {
-        setMessage(capture_strings::micFileFailed(file.error().message));
+        setMessage(strings::capture::micFileFailed(file.error().message));
         return;
     }
     mic->file = std::move(file.value());
@@ -149,7 +148,7 @@ void MeetingRecorder::start()
         })) {
         mic->file.reset();
         QFile::remove(micPath);
-        setMessage(capture_strings::micUnavailable(describe(*failure)));
+        setMessage(strings::capture::micUnavailable(describe(*failure)));
         return;
     }
     m_mic = std::move(mic);
@@ -161,7 +160,7 @@ void MeetingRecorder::start()
         m_sys = std::move(sys);
         setMessage(QString());
     } else {
-        setMessage(capture_strings::systemAudioFailed(sysStarted.error().message));
+        setMessage(strings::capture::systemAudioFailed(sysStarted.error().message));
     }
 
     m_started = QDateTime::currentDateTime();
@@ -171,11 +170,11 @@ void MeetingRecorder::start()
     emit recordingChanged();
     setMemo(QString());
 
-    if (Preferences::instance().boolean(QStringLiteral("captureScreen"), false)) {
+    if (Preferences::instance().boolean(prefs::captureScreen, prefs::captureScreenDefault)) {
         if (x11::screenCapturePermitted())
             m_screen.start(folder);
         else
-            setMessage(capture_strings::screenNotPermitted);
+            setMessage(strings::capture::screenNotPermitted);
     }
     m_clock.start();
 }
@@ -222,24 +221,6 @@ void MeetingRecorder::setSystemSilent(bool silent)
         return;
     m_systemSilent = silent;
     emit systemSilentChanged();
-}
-
-void openScreenRecordingPrivacySettings()
-{
-    // GNOME's privacy and sound panels, KDE's settings, then the PulseAudio mixer.
-    const QList<QStringList> candidates = {
-        {QStringLiteral("gnome-control-center"), QStringLiteral("privacy")},
-        {QStringLiteral("gnome-control-center"), QStringLiteral("sound")},
-        {QStringLiteral("systemsettings"), QStringLiteral("kcm_pulseaudio")},
-        {QStringLiteral("pavucontrol")},
-    };
-    for (const QStringList &c : candidates) {
-        const QString program = QStandardPaths::findExecutable(c.first());
-        if (program.isEmpty())
-            continue;
-        if (QProcess::startDetached(program, c.mid(1)))
-            return;
-    }
 }
 
 } // namespace harklog

@@ -93,8 +93,4 @@ private:
     std::optional<float> m_systemPeakDB;
 };
 
-// Opens the desktop's settings where sound and privacy are set: the first of
-// the known settings programs that can be started.
-void openScreenRecordingPrivacySettings();
-
 } // namespace harklog

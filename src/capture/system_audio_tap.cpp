@@ -17,14 +17,14 @@ Error tapError(const QString &message)
 static Error failureError(const pulse::Failure &f)
 {
     switch (f.step) {
-    case pulse::Step::Connect: return tapError(capture_strings::tapCreateFailed(f.status));
-    case pulse::Step::DefaultDevice: return Error{domains::tap, f.status, capture_strings::tapGeneric(f.status)};
-    case pulse::Step::Device: return tapError(capture_strings::aggregateFailed(f.status));
-    case pulse::Step::Format: return tapError(capture_strings::formatFailed(f.status));
-    case pulse::Step::Stream: return tapError(capture_strings::procedureFailed(f.status));
-    case pulse::Step::Start: return tapError(capture_strings::deviceStartFailed(f.status));
+    case pulse::Step::Connect: return tapError(strings::capture::tapCreateFailed(f.status));
+    case pulse::Step::DefaultDevice: return Error{domains::tap, f.status, strings::capture::tapGeneric(f.status)};
+    case pulse::Step::Device: return tapError(strings::capture::aggregateFailed(f.status));
+    case pulse::Step::Format: return tapError(strings::capture::formatFailed(f.status));
+    case pulse::Step::Stream: return tapError(strings::capture::procedureFailed(f.status));
+    case pulse::Step::Start: return tapError(strings::capture::deviceStartFailed(f.status));
     }
-    return tapError(capture_strings::tapCreateFailed(f.status));
+    return tapError(strings::capture::tapCreateFailed(f.status));
 }
 
 SystemAudioTap::SystemAudioTap() = default;
@@ -37,7 +37,7 @@ SystemAudioTap::~SystemAudioTap()
 Result<void> SystemAudioTap::start(const QString &path)
 {
     if (m_capture)
-        return tapError(capture_strings::deviceStartFailed(0));
+        return tapError(strings::capture::deviceStartFailed(0));
     // Two channels, as a mix of everything that plays.
     auto capture = std::make_unique<pulse::SourceCapture>(pulse::Source::OutputMonitor, 2);
     if (auto failure = capture->open())

@@ -1,10 +1,10 @@
 #include "fileio.h"
 
-#include "strings.h"
+#include "common_strings.h"
+#include "text.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace harklog::fileio {
 
@@ -12,13 +12,13 @@ Result<void> writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Error{domains::quorvix, 1, strings::fileWriteFailed};
+        return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        return Error{domains::quorvix, 1, strings::fileWriteFailed};
+        return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
     }
     if (!file.commit())
-        return Error{domains::quorvix, 1, strings::fileWriteFailed};
+        return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
     return {};
 }
 
@@ -38,23 +38,12 @@ std::optional<QByteArray> readBytes(const QString &path)
     return bytes;
 }
 
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
 std::optional<QString> readText(const QString &path)
 {
     auto bytes = readBytes(path);
     if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return text::decodeUtf8(*bytes);
 }
 
 } // namespace harklog::fileio

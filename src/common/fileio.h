@@ -20,6 +20,4 @@ std::optional<QByteArray> readBytes(const QString &path);
 // Whole file as UTF-8 text; absent when missing, unreadable or not valid UTF-8.
 std::optional<QString> readText(const QString &path);
 
-bool isValidUtf8(const QByteArray &bytes);
-
 } // namespace harklog::fileio

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 namespace harklog::text {
@@ -84,6 +85,30 @@ bool isSinglePathComponent(QStringView name)
     if (name.isEmpty() || name == u"." || name == u"..")
         return false;
     return !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+std::optional<QString> decodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    return decodeUtf8(bytes).has_value();
+}
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString newUuidText()
+{
+    return uuidText(QUuid::createUuid());
 }
 
 } // namespace harklog::text

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <QUuid>
+
+#include <optional>
 
 namespace harklog::text {
 
@@ -27,5 +31,15 @@ QString singleLine(const QString &s);
 // True when `name` can be used as one path component: not empty, not "." or "..",
 // and without "/" or NUL.
 bool isSinglePathComponent(QStringView name);
+
+// `bytes` as UTF-8 text; absent when they are not valid UTF-8 (nothing is
+// replaced by U+FFFD).
+std::optional<QString> decodeUtf8(QByteArrayView bytes);
+bool isValidUtf8(QByteArrayView bytes);
+
+// A UUID the way the program writes it: upper case, without braces.
+QString uuidText(const QUuid &id);
+// A fresh random UUID as uuidText().
+QString newUuidText();
 
 } // namespace harklog::text

@@ -1,5 +1,5 @@
 #include "library.h"
-#include "common/strings.h"
+#include "common/common_strings.h"
 #include "library_strings.h"
 #include "library_work.h"
 
@@ -58,7 +58,7 @@ FiledTracks fileTracks(const QString &captureFolder, const QDateTime &start)
     FiledTracks result;
     const auto id = Library::createRecordingFolder(start);
     if (!id) {
-        result.error = detail::describeErrno(errno, harklog::strings::folderCreateFailed);
+        result.error = detail::describeErrno(errno, harklog::strings::common::folderCreateFailed);
         return result;
     }
     result.id = *id;

@@ -1,5 +1,5 @@
 #include "library.h"
-#include "common/strings.h"
+#include "common/common_strings.h"
 #include "library_strings.h"
 #include "library_work.h"
 
@@ -62,7 +62,7 @@ ImportOutcome importFile(const QString &path, const QString &audioName)
     if (!id) {
         const int err = errno;
         ::close(fd);
-        result.error = detail::describeErrno(err, harklog::strings::folderCreateFailed);
+        result.error = detail::describeErrno(err, harklog::strings::common::folderCreateFailed);
         return result;
     }
     const QString folder = Library::recordingsRoot() + u'/' + *id;

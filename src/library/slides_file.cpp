@@ -76,7 +76,7 @@ Result<void> write(const QString &recordingFolder, const QList<Slide> &list)
 std::optional<QList<Slide>> read(const QString &recordingFolder)
 {
     const auto bytes = fileio::readBytes(QDir(recordingFolder).filePath(QStringLiteral("slides.json")));
-    if (!bytes || !fileio::isValidUtf8(*bytes))
+    if (!bytes || !text::isValidUtf8(*bytes))
         return std::nullopt;
     return decode(*bytes);
 }

@@ -3,15 +3,13 @@
 #include "summary_strings.h"
 
 #include "common/fileio.h"
-#include "common/strings.h"
+#include "common/common_strings.h"
 #include "common/text.h"
 #include "platform/paths.h"
 #include "platform/process/private_folder.h"
 #include "platform/process/process_runner.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QUuid>
 
 namespace harklog {
 
@@ -81,18 +79,9 @@ QStringList claudeEnvironment()
     return env;
 }
 
-static std::optional<QString> decodeUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 QString claudeFailureMessage(const QByteArray &standardError, const QString &trimmedOutput)
 {
-    const QString source = decodeUtf8(standardError).value_or(trimmedOutput);
+    const QString source = text::decodeUtf8(standardError).value_or(trimmedOutput);
     return S::claudeFailedPrefix + text::graphemePrefix(source, 200);
 }
 
@@ -107,8 +96,8 @@ QCoro::Task<Result<QString>> runClaude(QString prompt, QStringList allowedTools,
     // temporary folder is shared with every other user of the machine.
     auto folder = process::PrivateFolder::create(QStringLiteral("harklog-claude-"));
     if (!folder)
-        co_return outboundError(strings::fileWriteFailed);
-    const QString base = QStringLiteral("claude-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        co_return outboundError(strings::common::fileWriteFailed);
+    const QString base = QStringLiteral("claude-") + text::newUuidText();
     const QString inName = base + QStringLiteral(".in");
     const QString errName = base + QStringLiteral(".err");
     if (auto made = folder->createFile(inName, prompt.toUtf8()); !made)
@@ -132,7 +121,7 @@ QCoro::Task<Result<QString>> runClaude(QString prompt, QStringList allowedTools,
     const QByteArray standardError = fileio::readBytes(folder->filePath(errName)).value_or(QByteArray());
     folder->remove();
 
-    const QString answer = decodeUtf8(outcome.standardOutput).value_or(QString()).trimmed();
+    const QString answer = text::decodeUtf8(outcome.standardOutput).value_or(QString()).trimmed();
     if (!outcome.crashed && outcome.exitCode == 0 && !answer.isEmpty())
         co_return answer;
     co_return outboundError(claudeFailureMessage(standardError, answer));

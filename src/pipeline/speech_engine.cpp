@@ -9,6 +9,7 @@
 #include "platform/preferences.h"
 #include "platform/speech/speech_recognizer.h"
 #include "platform/whisper/whisper_api.h"
+#include "platform/preference_keys.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -47,14 +48,14 @@ Error makeError(const QString &message)
 
 QString currentMethod()
 {
-    if (Preferences::instance().string(methodKey) == whisperMethod && whisper::available() && whisperModelPath())
-        return whisperMethod;
-    return platformMethod;
+    if (Preferences::instance().string(prefs::sttMethod, prefs::sttMethodDefault) == prefs::sttMethodWhisper && whisper::available() && whisperModelPath())
+        return prefs::sttMethodWhisper;
+    return prefs::sttMethodPlatform;
 }
 
 QCoro::Task<Result<TranscriptSegments>> transcribe(QString path, ProgressFn progress)
 {
-    if (currentMethod() == whisperMethod)
+    if (currentMethod() == prefs::sttMethodWhisper)
         co_return co_await whisperTranscribe(path);
     co_return co_await recognizeWithPlatform(path, QStringLiteral("ja-JP"), progress);
 }
@@ -63,7 +64,7 @@ QCoro::Task<Result<TranscriptSegments>> recognizeWithPlatform(QString path, QStr
 {
     const QString modelDir = speech::modelFolder(language);
     if (modelDir.isEmpty())
-        co_return makeError(speech_strings::japaneseUnsupported);
+        co_return makeError(strings::speech::japaneseUnsupported);
 
     // The models ship with the system: there is nothing to install first.
     QFuture<Result<TranscriptSegments>> work = QtConcurrent::run(&speechPool(), [path, modelDir, progress]() -> Result<TranscriptSegments> {
@@ -80,13 +81,13 @@ QCoro::Task<Result<TranscriptSegments>> recognizeWithPlatform(QString path, QStr
                 segments.append({utterance.start, text});
             if (duration > 0 && std::isfinite(utterance.end)) {
                 const int percent = static_cast<int>(std::min(99.0, std::floor(utterance.end / duration * 100.0)));
-                postProgress(progress, speech_strings::recognising(std::max(0, percent)));
+                postProgress(progress, strings::speech::recognising(std::max(0, percent)));
             }
         });
         if (status == speech::RecognizeStatus::Unsupported)
-            return makeError(speech_strings::japaneseUnsupported);
+            return makeError(strings::speech::japaneseUnsupported);
         if (status != speech::RecognizeStatus::Ok)
-            return makeError(speech_strings::recogniserFailed);
+            return makeError(strings::speech::recogniserFailed);
         return segments;
     });
     co_return co_await work;

@@ -11,10 +11,6 @@ class QThreadPool;
 // The choice of speech engine and the platform recogniser.
 namespace harklog::speech_engine {
 
-inline const QString methodKey = QStringLiteral("sttMethod");
-inline const QString platformMethod = QStringLiteral("apple");
-inline const QString whisperMethod = QStringLiteral("whisper");
-
 // "whisper" when the user chose it, this build carries whisper and a model is
 // installed; "apple" (the platform recogniser) otherwise. Reads the preferences each time.
 QString currentMethod();

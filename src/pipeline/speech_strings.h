@@ -3,10 +3,10 @@
 #include <QString>
 
 // Fixed texts of speech recognition, the speech model and the transcript.
-namespace harklog::speech_strings {
+namespace harklog::strings::speech {
 
 // Engine choice and the platform recogniser
-inline const QString japaneseUnsupported = QStringLiteral("このMacの文字起こしは日本語に対応していません");
+inline const QString japaneseUnsupported = QStringLiteral("このパソコンの文字起こしは日本語に対応していません");
 inline const QString installingAssets = QStringLiteral("日本語の文字起こしデータを入れています（初回だけ）");
 // "文字にしています %d%%" filled with the percentage.
 inline QString recognising(int percent)
@@ -51,4 +51,4 @@ inline const QString transcribingOther = QStringLiteral("相手の声を文字�
 inline const QString transcribingSelf = QStringLiteral("自分の声を文字にしています");
 inline const QString selfLabel = QStringLiteral("自分");
 
-} // namespace harklog::speech_strings
+} // namespace harklog::strings::speech

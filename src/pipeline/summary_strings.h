@@ -9,7 +9,7 @@
 namespace harklog::strings::summaries {
 
 // The claude runner.
-inline const QString claudeNotFound = QStringLiteral("このMacに Claude Code（claude コマンド）が見つかりません");
+inline const QString claudeNotFound = QStringLiteral("このパソコンに Claude Code（claude コマンド）が見つかりません");
 inline const QString claudeFailedPrefix = QStringLiteral("Claudeでまとめられませんでした：");
 inline const QString claudeStartFailed = QStringLiteral("Claude Code（claude コマンド）を起動できませんでした");
 
@@ -55,10 +55,10 @@ inline const QStringList tagStopWords = {
 // Why the local model cannot be used: a server address that is not on this
 // machine; no server set or none answering; no model (or not the chosen one);
 // anything else.
-inline const QString modelNotAllowed = QStringLiteral("このMacはApple Intelligenceに対応していません");
-inline const QString modelServerOff = QStringLiteral("システム設定でApple Intelligenceがオフです");
+inline const QString modelNotAllowed = QStringLiteral("このパソコンのAIは、このパソコンの中のサーバーにだけつなぎます");
+inline const QString modelServerOff = QStringLiteral("このパソコンのAI（ローカルのモデルサーバー）が動いていません");
 inline const QString modelNotReady = QStringLiteral("AIのデータを準備中です（しばらくしてから）");
-inline const QString modelOther = QStringLiteral("このMacのAIは使えません");
+inline const QString modelOther = QStringLiteral("このパソコンのAIは使えません");
 
 // Asking over the library and the mail-aware summary.
 inline const QString askPreamble =

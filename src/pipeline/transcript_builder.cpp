@@ -116,7 +116,7 @@ QString dialogue(const TranscriptSegments &mine, const TranscriptSegments &their
         theirStarts[i] = startOf(theirs[byTime[i]]);
     std::vector<std::optional<CharacterViews>> theirSets(theirs.size());
 
-    const QString self = speech_strings::selfLabel;
+    const QString self = strings::speech::selfLabel;
     const QString other = oneLine(otherLabel);
     std::vector<Item> items;
     items.reserve(mine.size() + theirs.size());
@@ -193,7 +193,7 @@ QCoro::Task<Result<QString>> transcribeTracks(Recording rec, ProgressFn progress
     TranscriptSegments mine;
     if (tracks.contains(systemTrack)) {
         if (progress)
-            progress(speech_strings::transcribingOther);
+            progress(strings::speech::transcribingOther);
         Result<TranscriptSegments> result = co_await transcriber(rec.filePath(systemTrack), progress);
         if (!result)
             co_return result.error();
@@ -201,7 +201,7 @@ QCoro::Task<Result<QString>> transcribeTracks(Recording rec, ProgressFn progress
     }
     if (tracks.contains(micTrack)) {
         if (progress)
-            progress(speech_strings::transcribingSelf);
+            progress(strings::speech::transcribingSelf);
         Result<TranscriptSegments> result = co_await transcriber(rec.filePath(micTrack), progress);
         if (!result)
             co_return result.error();

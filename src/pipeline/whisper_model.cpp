@@ -1,6 +1,6 @@
 #include "whisper_model.h"
 
-#include "common/strings.h"
+#include "common/common_strings.h"
 #include "speech_strings.h"
 
 #include "platform/http/http.h"
@@ -81,13 +81,13 @@ void WhisperModelDownloader::start()
     const QString folder = paths::modelsRoot();
     if (!QDir().mkpath(folder)) {
         setProgress(std::nullopt);
-        setError(speech_strings::saveFailed(harklog::strings::folderCreateFailed));
+        setError(strings::speech::saveFailed(harklog::strings::common::folderCreateFailed));
         return;
     }
     auto file = std::make_unique<QSaveFile>(folder + u'/' + installedModelName);
     if (!file->open(QIODevice::WriteOnly)) {
         setProgress(std::nullopt);
-        setError(speech_strings::saveFailed(speech_strings::fileNotWritten));
+        setError(strings::speech::saveFailed(strings::speech::fileNotWritten));
         return;
     }
     m_file = std::move(file);
@@ -157,15 +157,15 @@ void WhisperModelDownloader::onFinished(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     std::optional<QString> outcome;
     if (m_writeFailed) {
-        outcome = speech_strings::saveFailed(speech_strings::fileNotWritten);
+        outcome = strings::speech::saveFailed(strings::speech::fileNotWritten);
     } else if (isTransportError(networkError)) {
-        outcome = speech_strings::downloadFailed(http::transportErrorMessage(networkError));
+        outcome = strings::speech::downloadFailed(http::transportErrorMessage(networkError));
     } else if (status == 200 && m_written > minimumModelBytes) {
         if (!file->commit())
-            outcome = speech_strings::saveFailed(speech_strings::fileNotReplaced);
+            outcome = strings::speech::saveFailed(strings::speech::fileNotReplaced);
         file.reset();
     } else {
-        outcome = speech_strings::downloadFailedStatus(status);
+        outcome = strings::speech::downloadFailedStatus(status);
     }
     if (file)
         file->cancelWriting();

@@ -20,15 +20,15 @@ QString audioErrorMessage(audio::DecodeStatus status)
     case audio::DecodeStatus::Ok:
         return {};
     case audio::DecodeStatus::OpenFailed:
-        return speech_strings::audioOpenFailed;
+        return strings::speech::audioOpenFailed;
     case audio::DecodeStatus::NoConverter:
-        return speech_strings::noConverter;
+        return strings::speech::noConverter;
     case audio::DecodeStatus::ReadFailed:
-        return speech_strings::audioReadFailed;
+        return strings::speech::audioReadFailed;
     case audio::DecodeStatus::TooLong:
-        return speech_strings::audioTooLong;
+        return strings::speech::audioTooLong;
     }
-    return speech_strings::audioReadFailed;
+    return strings::speech::audioReadFailed;
 }
 
 Result<QList<float>> loadSamples(const QString &path, qsizetype maxSamples)
@@ -43,7 +43,7 @@ QCoro::Task<Result<TranscriptSegments>> whisperTranscribe(QString path, WhisperR
 {
     const std::optional<QString> model = whisperModelPath();
     if (!model)
-        co_return whisperError(speech_strings::whisperNoModel);
+        co_return whisperError(strings::speech::whisperNoModel);
     if (!runner)
         runner = &whisper::run;
 
@@ -63,11 +63,11 @@ QCoro::Task<Result<TranscriptSegments>> whisperTranscribe(QString path, WhisperR
             case whisper::RunStatus::Ok:
                 break;
             case whisper::RunStatus::Unavailable:
-                return whisperError(speech_strings::whisperUnavailable);
+                return whisperError(strings::speech::whisperUnavailable);
             case whisper::RunStatus::LoadFailed:
-                return whisperError(speech_strings::whisperLoadFailed);
+                return whisperError(strings::speech::whisperLoadFailed);
             case whisper::RunStatus::Failed:
-                return whisperError(speech_strings::whisperStopped(outcome.code));
+                return whisperError(strings::speech::whisperStopped(outcome.code));
             }
             TranscriptSegments segments;
             segments.reserve(outcome.pieces.size());

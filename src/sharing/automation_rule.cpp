@@ -6,7 +6,9 @@
 #include "rule_runner.h"
 
 #include "common/json.h"
+#include "common/text.h"
 #include "platform/preferences.h"
+#include "platform/preference_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,11 +34,6 @@ size_t qHash(const AutomationRule &r, size_t seed)
 
 // ---- stored form --------------------------------------------------------
 
-static QByteArray uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper().toLatin1();
-}
-
 QByteArray AutomationRule::encodeAll(const QList<AutomationRule> &rules)
 {
     const auto flag = [](bool b) { return QByteArray(b ? "true" : "false"); };
@@ -45,7 +42,7 @@ QByteArray AutomationRule::encodeAll(const QList<AutomationRule> &rules)
         const AutomationRule &r = rules[i];
         if (i)
             out.append(',');
-        out.append("{\"id\":\"").append(uuidText(r.id)).append('"');
+        out.append("{\"id\":\"").append(text::uuidText(r.id).toLatin1()).append('"');
         out.append(",\"name\":").append(json::string(r.name));
         out.append(",\"enabled\":").append(flag(r.enabled));
         out.append(",\"folder\":").append(json::string(r.folder));
@@ -136,14 +133,14 @@ std::optional<QList<AutomationRule>> AutomationRule::decodeAll(const QByteArray 
 QList<AutomationRule> AutomationRule::loadAll()
 {
     Preferences &prefs = Preferences::instance();
-    if (!prefs.contains(automation::preferencesKey))
+    if (!prefs.contains(prefs::automationRules))
         return {};
-    return decodeAll(prefs.bytes(automation::preferencesKey)).value_or(QList<AutomationRule>{});
+    return decodeAll(prefs.bytes(prefs::automationRules)).value_or(QList<AutomationRule>{});
 }
 
 void AutomationRule::saveAll(const QList<AutomationRule> &rules)
 {
-    Preferences::instance().setValue(automation::preferencesKey, encodeAll(rules));
+    Preferences::instance().setValue(prefs::automationRules, encodeAll(rules));
 }
 
 // ---- matching -----------------------------------------------------------
@@ -208,7 +205,7 @@ QStringList AutomationRule::destinationLabels() const
     if (toSlackWebhook)
         labels.append(S::labelSlackWebhook);
     if (!slackChannelID.isEmpty())
-        labels.append(sharing::strings::slackLabelChannelPrefix + slackChannelID);
+        labels.append(strings::sharing::slackLabelChannelPrefix + slackChannelID);
     if (!webhookURL.isEmpty()) {
         const QUrl url(webhookURL);
         const QString host = url.isValid() ? url.host() : QString();

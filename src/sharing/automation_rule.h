@@ -64,8 +64,4 @@ struct AutomationRule {
 
 size_t qHash(const AutomationRule &rule, size_t seed = 0);
 
-namespace automation {
-inline const QString preferencesKey = QStringLiteral("automationRules");
-}
-
 } // namespace harklog

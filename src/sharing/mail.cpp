@@ -32,14 +32,14 @@ QCoro::Task<Result<QString>> createGmailDraft(Recording recording, QString summa
     for (const QString &address : addresses)
         to << text::singleLine(address);
     const QString title = text::singleLine(recording.title);
-    const QString prompt = strings::gmailPrompt1 + (to.isEmpty() ? strings::gmailNoAddresses : to.join(QStringLiteral(", "))) +
-                           strings::gmailPrompt2 + title + strings::gmailPrompt3 + title + strings::gmailPrompt4 +
+    const QString prompt = strings::sharing::gmailPrompt1 + (to.isEmpty() ? strings::sharing::gmailNoAddresses : to.join(QStringLiteral(", "))) +
+                           strings::sharing::gmailPrompt2 + title + strings::sharing::gmailPrompt3 + title + strings::sharing::gmailPrompt4 +
                            summary;
     const QStringList tools{QStringLiteral("mcp__claude_ai_Gmail__create_draft")};
     Result<QString> answer = co_await runClaude(prompt, tools, QStringLiteral("sonnet"));
     if (!answer)
         co_return answer.error();
-    if (answer.value().startsWith(strings::claudeFailureMark))
+    if (answer.value().startsWith(strings::sharing::claudeFailureMark))
         co_return Error{domains::outbound, 1, answer.value()};
     co_return answer;
 }
@@ -52,8 +52,8 @@ QUrl thankYouMailUrl(const Recording &recording, const QString &summary, const Q
     QByteArrayList to;
     for (const QString &address : addresses)
         to << QUrl::toPercentEncoding(address, "@");
-    const QString subject = strings::mailSubjectPrefix + text::singleLine(recording.title) + strings::mailSubjectSuffix;
-    QString body = strings::mailGreeting + markdownToSlack(summary).remove(u'*');
+    const QString subject = strings::sharing::mailSubjectPrefix + text::singleLine(recording.title) + strings::sharing::mailSubjectSuffix;
+    QString body = strings::sharing::mailGreeting + markdownToSlack(summary).remove(u'*');
     body = text::graphemePrefix(body, 6000);
     const QByteArray encoded = "mailto:" + to.join(',') + "?subject=" + QUrl::toPercentEncoding(subject) +
                                "&body=" + QUrl::toPercentEncoding(body);

@@ -8,9 +8,9 @@
 #include "platform/http/http.h"
 #include "platform/keychain/keychain.h"
 #include "platform/preferences.h"
+#include "platform/preference_keys.h"
 
 #include <QJsonDocument>
-#include <QStringDecoder>
 
 namespace harklog::sharing {
 namespace {
@@ -127,13 +127,6 @@ QJsonObject pageProperties(const Schema &schema, const Recording &recording)
     return properties;
 }
 
-QString utf8OrEmpty(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    return decoder.hasError() ? QString() : text;
-}
-
 } // namespace
 
 QJsonObject notionBlock(const QString &line)
@@ -187,32 +180,32 @@ QCoro::Task<Result<QString>> createNotionPage(Recording recording, QString summa
 {
     const std::optional<QString> token = co_await keychain::readAsync(keychain::notionTokenAccount);
     if (!token || token->isEmpty())
-        co_return failure(strings::notionNoToken);
+        co_return failure(strings::sharing::notionNoToken);
 
-    QString database = Preferences::instance().string(QStringLiteral("notionDatabase"));
+    QString database = Preferences::instance().string(prefs::notionDatabase);
     database.remove(u'-');
     if (text::graphemeCount(database) < 32)
-        co_return failure(strings::notionNoDatabase);
+        co_return failure(strings::sharing::notionNoDatabase);
 
     // The id is one path segment, whatever the user pasted: it cannot reach
     // another path of the API with the user's token.
     const QUrl databaseUrl = apiUrl(QStringLiteral("/v1/databases/") +
                                     QString::fromLatin1(QUrl::toPercentEncoding(database)));
     if (!databaseUrl.isValid())
-        co_return failure(strings::notionDatabaseUnreadable);
+        co_return failure(strings::sharing::notionDatabaseUnreadable);
 
     const Result<http::Response> read = co_await http::send(notionRequest(databaseUrl, *token));
     if (!read)
         co_return read.error();
     if (read.value().status != 200)
-        co_return failure(strings::notionDatabaseUnreadable);
+        co_return failure(strings::sharing::notionDatabaseUnreadable);
     QJsonParseError parseError;
     const QJsonDocument answer = QJsonDocument::fromJson(read.value().body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        co_return failure(strings::notionAnswerNotJson);
+        co_return failure(strings::sharing::notionAnswerNotJson);
     const std::optional<Schema> schema = answer.isObject() ? readSchema(answer.object()) : std::nullopt;
     if (!schema)
-        co_return failure(strings::notionDatabaseUnreadable);
+        co_return failure(strings::sharing::notionDatabaseUnreadable);
 
     QJsonObject page{
         {QStringLiteral("parent"), QJsonObject{{QStringLiteral("database_id"), database}}},
@@ -226,7 +219,7 @@ QCoro::Task<Result<QString>> createNotionPage(Recording recording, QString summa
     page.insert(QStringLiteral("children"), notionBlocks(summary, maxBodyBytes - frame->size()));
     const std::optional<QByteArray> body = json::compact(page);
     if (!body)
-        co_return failure(strings::notionAnswerNotJson);
+        co_return failure(strings::sharing::notionAnswerNotJson);
 
     http::Request create = notionRequest(apiUrl(QStringLiteral("/v1/pages")), *token);
     create.method = "POST";
@@ -236,9 +229,9 @@ QCoro::Task<Result<QString>> createNotionPage(Recording recording, QString summa
     if (!created)
         co_return created.error();
     if (created.value().status != 200)
-        co_return failure(strings::notionPageFailedPrefix +
-                          text::graphemePrefix(utf8OrEmpty(created.value().body), 160));
-    co_return strings::notionPageCreated;
+        co_return failure(strings::sharing::notionPageFailedPrefix +
+                          text::graphemePrefix(text::decodeUtf8(created.value().body).value_or(QString()), 160));
+    co_return strings::sharing::notionPageCreated;
 }
 
 } // namespace harklog::sharing

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Fixed texts of sharing: Slack, Notion, mail and automation.
-namespace harklog::sharing::strings {
+namespace harklog::strings::sharing {
 
 // --- Notion
 inline const QString notionNoToken = QStringLiteral("Notion のトークンが未設定です（設定で入れてください）");
@@ -59,4 +59,4 @@ inline const QString mailGreeting = QStringLiteral("本日はありがとうご�
 // Answers of the claude tool that report a failure begin with this.
 inline const QString claudeFailureMark = QStringLiteral("失敗");
 
-} // namespace harklog::sharing::strings
+} // namespace harklog::strings::sharing

@@ -9,6 +9,7 @@
 #include "platform/http/http.h"
 #include "platform/keychain/keychain.h"
 #include "platform/preferences.h"
+#include "platform/preference_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,8 +18,6 @@
 namespace harklog::sharing {
 namespace {
 
-const QString cacheKey = QStringLiteral("slackChannelsCache");
-const QString cacheAtKey = QStringLiteral("slackChannelsAt");
 
 Error failure(const QString &message)
 {
@@ -38,8 +37,8 @@ QCoro::Task<Result<QString>> postToWebhook(QUrl url, QString text)
     if (!answer)
         co_return answer.error();
     if (answer.value().status != 200)
-        co_return failure(strings::slackWebhookFailed);
-    co_return strings::slackSent;
+        co_return failure(strings::sharing::slackWebhookFailed);
+    co_return strings::sharing::slackSent;
 }
 
 std::optional<QList<SlackChannel>> decodeChannels(const QByteArray &data)
@@ -67,10 +66,10 @@ void storeChannels(const QList<SlackChannel> &channels)
         array.append(QJsonObject{{QStringLiteral("id"), c.id}, {QStringLiteral("name"), c.name}});
     Preferences &prefs = Preferences::instance();
     if (const auto data = json::compact(array))
-        prefs.setValue(cacheKey, *data);
+        prefs.setValue(prefs::slackChannelsCache, *data);
     else
-        prefs.remove(cacheKey);
-    prefs.setValue(cacheAtKey, QDateTime::currentDateTimeUtc());
+        prefs.remove(prefs::slackChannelsCache);
+    prefs.setValue(prefs::slackChannelsAt, QDateTime::currentDateTimeUtc());
 }
 
 } // namespace
@@ -87,31 +86,31 @@ QCoro::Task<Result<QString>> sendToSlack(QString text, std::optional<SlackChanne
     if (url.isValid() && webhook.startsWith(endpoints().slackWebhookPrefix))
         co_return co_await postToWebhook(url, text);
 
-    const QString channelId = Preferences::instance().string(QStringLiteral("slackChannel"));
+    const QString channelId = Preferences::instance().string(prefs::slackChannel);
     if (!channelId.isEmpty())
         co_return co_await sendSlackViaClaude(text, channelId);
-    co_return failure(strings::slackNotConfigured);
+    co_return failure(strings::sharing::slackNotConfigured);
 }
 
 QCoro::Task<Result<QString>> sendSlackViaClaude(QString text, QString channelId)
 {
     const QString prompt =
-        strings::slackSendPrompt1 + text::singleLine(channelId) + strings::slackSendPrompt2 + text;
+        strings::sharing::slackSendPrompt1 + text::singleLine(channelId) + strings::sharing::slackSendPrompt2 + text;
     const QStringList tools{QStringLiteral("mcp__claude_ai_Slack__slack_send_message")};
     const Result<QString> answer = co_await runClaude(prompt, tools, QStringLiteral("haiku"));
     if (!answer)
         co_return answer.error();
     const QString &said = answer.value();
-    if (said.contains(endpoints().slackLinkDomain) && !said.startsWith(strings::claudeFailureMark))
-        co_return strings::slackSentPrefix + said;
-    co_return failure(strings::slackSendFailedPrefix + text::graphemePrefix(said, 200));
+    if (said.contains(endpoints().slackLinkDomain) && !said.startsWith(strings::sharing::claudeFailureMark))
+        co_return strings::sharing::slackSentPrefix + said;
+    co_return failure(strings::sharing::slackSendFailedPrefix + text::graphemePrefix(said, 200));
 }
 
 std::optional<QList<SlackChannel>> cachedSlackChannels(const QDateTime &now)
 {
     const Preferences &prefs = Preferences::instance();
-    const QVariant data = prefs.value(cacheKey);
-    const QVariant at = prefs.value(cacheAtKey);
+    const QVariant data = prefs.value(prefs::slackChannelsCache);
+    const QVariant at = prefs.value(prefs::slackChannelsAt);
     if (data.typeId() != QMetaType::QByteArray || at.typeId() != QMetaType::QDateTime)
         return std::nullopt;
     const QDateTime stored = at.toDateTime();
@@ -132,12 +131,12 @@ QCoro::Task<Result<QList<SlackChannel>>> loadSlackChannels(bool force)
     }
     const QStringList tools{QStringLiteral("mcp__claude_ai_Slack__slack_read_user_profile"),
                             QStringLiteral("mcp__claude_ai_Slack__slack_list_user_channels")};
-    const Result<QString> answer = co_await runClaude(strings::slackChannelsPrompt, tools, QStringLiteral("haiku"));
+    const Result<QString> answer = co_await runClaude(strings::sharing::slackChannelsPrompt, tools, QStringLiteral("haiku"));
     if (!answer)
         co_return answer.error();
     const QList<SlackChannel> channels = parseSlackChannels(answer.value());
     if (channels.isEmpty())
-        co_return failure(strings::slackChannelsFailedPrefix + text::graphemePrefix(answer.value(), 160));
+        co_return failure(strings::sharing::slackChannelsFailedPrefix + text::graphemePrefix(answer.value(), 160));
     storeChannels(channels);
     co_return channels;
 }

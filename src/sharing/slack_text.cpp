@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "common/time.h"
 #include "platform/preferences.h"
+#include "platform/preference_keys.h"
 
 #include <QJsonObject>
 
@@ -46,10 +47,10 @@ QString markdownToSlack(const QString &markdown)
 QString slackMessage(const Recording &recording, const QString &summary)
 {
     const QString date = timeutil::formatJapaneseSkeleton(recording.date, QStringLiteral("MMMdEEEjmm"));
-    const qsizetype cut = summary.indexOf(strings::transcriptHeading);
+    const qsizetype cut = summary.indexOf(strings::sharing::transcriptHeading);
     const QString body = markdownToSlack(cut < 0 ? summary : summary.left(cut));
     const QString message =
-        strings::slackMessageHead + date + u'｜' + recording.title + strings::slackMessageNote + body;
+        strings::sharing::slackMessageHead + date + u'｜' + recording.title + strings::sharing::slackMessageNote + body;
     // Slack refuses a text of more than 40,000 UTF-16 units; 3900 long emoji pass that.
     return text::graphemePrefix(message, 3900, 40000);
 }
@@ -57,10 +58,10 @@ QString slackMessage(const Recording &recording, const QString &summary)
 std::optional<QString> slackDestinationLabel(const QString &webhookUrl)
 {
     if (webhookUrl.startsWith(endpoints().slackWebhookPrefix))
-        return strings::slackLabelWebhook;
-    const QString channel = Preferences::instance().string(QStringLiteral("slackChannel"));
+        return strings::sharing::slackLabelWebhook;
+    const QString channel = Preferences::instance().string(prefs::slackChannel);
     if (!channel.isEmpty())
-        return strings::slackLabelChannelPrefix + channel + strings::slackLabelChannelSuffix;
+        return strings::sharing::slackLabelChannelPrefix + channel + strings::sharing::slackLabelChannelSuffix;
     return std::nullopt;
 }
 
@@ -86,7 +87,7 @@ QList<SlackChannel> parseSlackChannels(const QString &answer)
         if (pieces.size() < 2)
             continue;
         if (pieces.at(0) == u"SELF") {
-            QString name = strings::slackSelfChannel;
+            QString name = strings::sharing::slackSelfChannel;
             if (pieces.size() >= 3)
                 name += u'・' + pieces.at(2);
             channels.prepend(SlackChannel{pieces.at(1), name});

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QPainter>
 #include "common/fileio.h"
+#include "common/text.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -250,44 +251,11 @@ private slots:
         const QString broken = QString::fromUtf8("ok \xff\xfe end") + QChar(0xD800);
         QVERIFY(slides::write(dir.path(), {Slide{QStringLiteral("0001_00000.jpg"), 0, broken}}).ok());
         const auto bytes = fileio::readBytes(dir.filePath(QStringLiteral("slides.json")));
-        QVERIFY(bytes && fileio::isValidUtf8(*bytes));
+        QVERIFY(bytes && text::isValidUtf8(*bytes));
         const auto back = slides::read(dir.path());
         QVERIFY(back && back->size() == 1);
         QVERIFY(back->first().text.startsWith(QStringLiteral("ok ")));
         QVERIFY(back->first().text.contains(QStringLiteral(" end")));
-    }
-
-    void privacySettingsOpensFirstFound()
-    {
-        // Fake settings programs on a private PATH, each noting how it was called.
-        QTemporaryDir bin;
-        const QString log = bin.filePath(QStringLiteral("calls"));
-        auto fake = [&](const QString &name) {
-            QFile f(bin.filePath(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\necho \"" + name.toUtf8() + " $*\" >> '" + QFile::encodeName(log) + "'\n");
-            f.close();
-            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        };
-        fake(QStringLiteral("gnome-control-center"));
-        fake(QStringLiteral("pavucontrol"));
-        const QByteArray savedPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin.path()));
-        auto calls = [&] {
-            const auto text = fileio::readText(log);
-            return text ? text->trimmed().split(u'\n') : QStringList();
-        };
-
-        openScreenRecordingPrivacySettings();
-        QTRY_COMPARE(calls(), QStringList{QStringLiteral("gnome-control-center privacy")});
-        QTest::qWait(200);
-        QCOMPARE(calls().size(), 1); // only the first
-
-        QFile::remove(bin.filePath(QStringLiteral("gnome-control-center")));
-        QFile::remove(log);
-        openScreenRecordingPrivacySettings();
-        QTRY_COMPARE(calls(), QStringList{QStringLiteral("pavucontrol")});
-        qputenv("PATH", savedPath);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "capture/system_audio_tap.h"
 #include "platform/audio/caf_writer.h"
 #include "platform/preferences.h"
+#include "platform/preference_keys.h"
 
 #include "test_env.h"
 
@@ -142,11 +143,11 @@ private slots:
         // A short recording is never called silent. With screen pictures asked
         // for where the screen cannot be read (no X11 here), the sound is recorded
         // alone and the message says so.
-        Preferences::instance().setValue(QStringLiteral("captureScreen"), true);
+        Preferences::instance().setValue(prefs::captureScreen, true);
         recorder.start();
-        Preferences::instance().setValue(QStringLiteral("captureScreen"), false);
+        Preferences::instance().setValue(prefs::captureScreen, false);
         QVERIFY(recorder.recording());
-        QCOMPARE(recorder.message(), capture_strings::screenNotPermitted);
+        QCOMPARE(recorder.message(), strings::capture::screenNotPermitted);
         QTest::qWait(1200);
         const auto shortFolder = recorder.stop();
         QVERIFY(!recorder.systemSilent());
@@ -183,7 +184,7 @@ private slots:
         MeetingRecorder recorder;
         recorder.start();
         QVERIFY(!recorder.recording());
-        QVERIFY2(recorder.message().startsWith(capture_strings::micUnavailable(QString())), qPrintable(recorder.message()));
+        QVERIFY2(recorder.message().startsWith(strings::capture::micUnavailable(QString())), qPrintable(recorder.message()));
         QVERIFY(!QFileInfo::exists(QDir(recorder.folder()).filePath(QStringLiteral("mic.caf"))));
 
         SystemAudioTap tap;

@@ -86,6 +86,38 @@ private slots:
         QCOMPARE(text::isSinglePathComponent(name), ok);
     }
 
+    void strictUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("japanese") << QStringLiteral("会議🎤").toUtf8() << true;
+        QTest::newRow("cut inside a character") << QStringLiteral("会").toUtf8().left(2) << false;
+        QTest::newRow("latin-1") << QByteArray("caf\xe9") << false;
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+    }
+    void strictUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, ok);
+        const auto decoded = text::decodeUtf8(bytes);
+        QCOMPARE(decoded.has_value(), ok);
+        QCOMPARE(text::isValidUtf8(bytes), ok);
+        if (ok)
+            QCOMPARE(decoded->toUtf8(), bytes);
+    }
+
+    void uuidTexts()
+    {
+        const QUuid id = QUuid::fromString(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
+        QCOMPARE(text::uuidText(id), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+        const QString fresh = text::newUuidText();
+        QCOMPARE(fresh, fresh.toUpper());
+        QVERIFY(!QUuid::fromString(fresh).isNull());
+        QVERIFY(fresh != text::newUuidText());
+    }
+
     void referenceSeconds()
     {
         const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);

@@ -2,7 +2,7 @@
 #include "test_env.h"
 
 #include "common/fileio.h"
-#include "common/strings.h"
+#include "common/common_strings.h"
 #include "library/library.h"
 #include "library/library_strings.h"
 #include "platform/audio/audio_probe.h"
@@ -420,7 +420,7 @@ private slots:
         const auto record =
             QCoro::waitFor(library.saveCapture(capture, QStringLiteral("会議"), QDateTime::currentDateTime(), QString()));
         QVERIFY(!record);
-        QCOMPARE(library.message(), ls::captureFailedPrefix + strings::fileWriteFailed);
+        QCOMPARE(library.message(), ls::captureFailedPrefix + strings::common::fileWriteFailed);
         QVERIFY(library.items().isEmpty());
     }
 

@@ -7,6 +7,7 @@
 #include "pipeline/summary_templates.h"
 #include "platform/llm/local_model.h"
 #include "platform/preferences.h"
+#include "platform/preference_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,8 +75,8 @@ public:
 
 static void useServer(const QString &url, const QString &model = QString())
 {
-    Preferences::instance().setValue(llm::serverKey, url);
-    Preferences::instance().setValue(llm::modelKey, model);
+    Preferences::instance().setValue(prefs::localModelURL, url);
+    Preferences::instance().setValue(prefs::localModelName, model);
 }
 
 static std::optional<QString> checkedReason()

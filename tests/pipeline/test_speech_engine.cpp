@@ -2,6 +2,7 @@
 #include "pipeline/speech_strings.h"
 #include "pipeline/whisper_model.h"
 #include "pipeline/whisper_transcribe.h"
+#include "platform/preference_keys.h"
 
 #include "platform/audio/audio_decode.h"
 #include "platform/paths.h"
@@ -78,7 +79,7 @@ void TestSpeechEngine::cleanup()
 {
     QDir(paths::modelsRoot()).removeRecursively();
     QDir(paths::home() + QStringLiteral("/whisper-models")).removeRecursively();
-    Preferences::instance().remove(speech_engine::methodKey);
+    Preferences::instance().remove(prefs::sttMethod);
 }
 
 void TestSpeechEngine::convertsToExactSampleCount_data()
@@ -145,10 +146,10 @@ void TestSpeechEngine::conversionFailures_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("truncateM4a");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing file") << QByteArray() << false << speech_strings::audioOpenFailed;
+    QTest::newRow("missing file") << QByteArray() << false << strings::speech::audioOpenFailed;
     QTest::newRow("text, not audio") << QByteArray("this is not audio at all\n").repeated(50) << false
-                                     << speech_strings::audioOpenFailed;
-    QTest::newRow("m4a cut in the middle") << QByteArray() << true << speech_strings::audioReadFailed;
+                                     << strings::speech::audioOpenFailed;
+    QTest::newRow("m4a cut in the middle") << QByteArray() << true << strings::speech::audioReadFailed;
 }
 
 void TestSpeechEngine::conversionFailures()
@@ -194,7 +195,7 @@ void TestSpeechEngine::tooLongFailsBeforeTakingMemory()
 
     const Result<QList<float>> samples = loadSamples(path);
     QVERIFY(!samples.ok());
-    QCOMPARE(samples.error().message, speech_strings::audioTooLong);
+    QCOMPARE(samples.error().message, strings::speech::audioTooLong);
 
     // The limit holds while decoding too, whatever a header says.
     const QString shortFile = fixture(QStringLiteral("short.wav"));
@@ -221,7 +222,7 @@ void TestSpeechEngine::methodChoice()
     QFETCH(bool, model);
     QFETCH(QString, expected);
     if (setting.isValid())
-        Preferences::instance().setValue(speech_engine::methodKey, setting);
+        Preferences::instance().setValue(prefs::sttMethod, setting);
     if (model)
         placeModel(paths::home() + QStringLiteral("/whisper-models/ggml-small.bin"));
     QCOMPARE(speech_engine::currentMethod(), expected);
@@ -244,7 +245,7 @@ void TestSpeechEngine::whisperRoute()
     };
     auto none = QCoro::waitFor(whisperTranscribe(audio, runner));
     QVERIFY(!none.ok());
-    QCOMPARE(none.error(), (Error{domains::whisper, 1, speech_strings::whisperNoModel}));
+    QCOMPARE(none.error(), (Error{domains::whisper, 1, strings::speech::whisperNoModel}));
     QCOMPARE(runs, 0);
 
     const QString model = paths::home() + QStringLiteral("/whisper-models/ggml-medium.bin");
@@ -271,9 +272,9 @@ void TestSpeechEngine::whisperRouteErrors_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("load") << int(whisper::RunStatus::LoadFailed) << 0 << speech_strings::whisperLoadFailed;
+    QTest::newRow("load") << int(whisper::RunStatus::LoadFailed) << 0 << strings::speech::whisperLoadFailed;
     QTest::newRow("run") << int(whisper::RunStatus::Failed) << -7 << QStringLiteral("whisper が止まりました（-7）");
-    QTest::newRow("not built") << int(whisper::RunStatus::Unavailable) << 0 << speech_strings::whisperUnavailable;
+    QTest::newRow("not built") << int(whisper::RunStatus::Unavailable) << 0 << strings::speech::whisperUnavailable;
 }
 
 void TestSpeechEngine::whisperRouteErrors()
@@ -365,7 +366,7 @@ void TestSpeechEngine::japaneseIsUnsupported()
     QStringList progress;
     auto result = QCoro::waitFor(speech_engine::transcribe(audio, [&](const QString &t) { progress << t; }));
     QVERIFY(!result.ok());
-    QCOMPARE(result.error(), speech_engine::makeError(QStringLiteral("このMacの文字起こしは日本語に対応していません")));
+    QCOMPARE(result.error(), speech_engine::makeError(QStringLiteral("このパソコンの文字起こしは日本語に対応していません")));
     QCOMPARE(result.error().domain, QStringLiteral("Quorvix"));
     QVERIFY(progress.isEmpty());
 }

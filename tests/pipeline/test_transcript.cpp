@@ -177,18 +177,18 @@ void TestTranscript::tracksInOrderWithProgress_data()
     QTest::newRow("both tracks, one attendee")
         << both << QStringList{QStringLiteral("Hanako Sato <hanako@example.com>")}
         << QStringList{QStringLiteral("system.caf"), QStringLiteral("mic.caf")}
-        << QStringList{speech_strings::transcribingOther, QStringLiteral("engine:system.caf"),
-                       speech_strings::transcribingSelf, QStringLiteral("engine:mic.caf")}
+        << QStringList{strings::speech::transcribingOther, QStringLiteral("engine:system.caf"),
+                       strings::speech::transcribingSelf, QStringLiteral("engine:mic.caf")}
         << "[00:01] 自分：もしもし\n[00:05] Hanako Sato：聞こえます";
     QTest::newRow("two attendees: 相手")
         << both << QStringList{QStringLiteral("a@example.com"), QStringLiteral("b@example.com")}
         << QStringList{QStringLiteral("system.caf"), QStringLiteral("mic.caf")}
-        << QStringList{speech_strings::transcribingOther, QStringLiteral("engine:system.caf"),
-                       speech_strings::transcribingSelf, QStringLiteral("engine:mic.caf")}
+        << QStringList{strings::speech::transcribingOther, QStringLiteral("engine:system.caf"),
+                       strings::speech::transcribingSelf, QStringLiteral("engine:mic.caf")}
         << "[00:01] 自分：もしもし\n[00:05] 相手：聞こえます";
     QTest::newRow("mic only") << QStringList{QStringLiteral("mic.caf")} << QStringList{}
                               << QStringList{QStringLiteral("mic.caf")}
-                              << QStringList{speech_strings::transcribingSelf, QStringLiteral("engine:mic.caf")}
+                              << QStringList{strings::speech::transcribingSelf, QStringLiteral("engine:mic.caf")}
                               << "[00:01] 自分：もしもし";
     QTest::newRow("empty track list") << QStringList{} << QStringList{} << QStringList{} << QStringList{} << "";
 }
@@ -222,7 +222,7 @@ void TestTranscript::tracksInOrderWithProgress()
 void TestTranscript::trackFailureStopsBeforeTheNextTrack()
 {
     FakeEngine engine;
-    const Error failure{domains::whisper, 1, speech_strings::whisperLoadFailed};
+    const Error failure{domains::whisper, 1, strings::speech::whisperLoadFailed};
     engine.answers.insert(QStringLiteral("system.caf"), failure);
     Recording rec;
     rec.id = QStringLiteral("2025-01-02_030405");

@@ -224,7 +224,7 @@ void TestWhisperModel::transportFailure()
     QTRY_VERIFY_WITH_TIMEOUT(!downloader.isDownloading(), 60000);
     QVERIFY(downloader.error());
     QCOMPARE(*downloader.error(),
-             speech_strings::downloadFailed(http::transportErrorMessage(QNetworkReply::RemoteHostClosedError)));
+             strings::speech::downloadFailed(http::transportErrorMessage(QNetworkReply::RemoteHostClosedError)));
     QVERIFY(!downloader.installed());
     QVERIFY(modelsFolderEntries().isEmpty());
 }

@@ -1,14 +1,17 @@
 // Revealing a file: a fake file manager on the test session bus, and the
 // folder opened through a fake xdg-open when no file manager answers.
+// The settings program that opens for sound and privacy.
 #include "test_env.h"
 
 #include "platform/desktop/desktop.h"
+#include "common/fileio.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 using namespace harklog;
 
@@ -70,6 +73,40 @@ private slots:
         QFile log(m_log);
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll().trimmed(), QUrl::fromLocalFile(QFileInfo(m_file).absolutePath()).toEncoded());
+    }
+
+
+    void privacySettingsOpensFirstFound()
+    {
+        // Fake settings programs on a private PATH, each noting how it was called.
+        QTemporaryDir bin;
+        const QString log = bin.filePath(QStringLiteral("calls"));
+        auto fake = [&](const QString &name) {
+            QFile f(bin.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\necho \"" + name.toUtf8() + " $*\" >> '" + QFile::encodeName(log) + "'\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        fake(QStringLiteral("gnome-control-center"));
+        fake(QStringLiteral("pavucontrol"));
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        auto calls = [&] {
+            const auto text = fileio::readText(log);
+            return text ? text->trimmed().split(u'\n') : QStringList();
+        };
+
+        desktop::openScreenRecordingPrivacySettings();
+        QTRY_COMPARE(calls(), QStringList{QStringLiteral("gnome-control-center privacy")});
+        QTest::qWait(200);
+        QCOMPARE(calls().size(), 1); // only the first
+
+        QFile::remove(bin.filePath(QStringLiteral("gnome-control-center")));
+        QFile::remove(log);
+        desktop::openScreenRecordingPrivacySettings();
+        QTRY_COMPARE(calls(), QStringList{QStringLiteral("pavucontrol")});
+        qputenv("PATH", savedPath);
     }
 
 private:

@@ -114,7 +114,7 @@ private slots:
         slow.timeoutMs = 300;
         auto res = sendNow(slow);
         QVERIFY(!res.ok());
-        QCOMPARE(res.error().message, http::strings::timedOut);
+        QCOMPARE(res.error().message, strings::http::timedOut);
         QCOMPARE(res.error().domain, QStringLiteral("Outbound"));
 
         // Refused: nothing listens on the port any more.
@@ -124,7 +124,7 @@ private slots:
         closed.close();
         res = sendNow({QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(port))});
         QVERIFY(!res.ok());
-        QCOMPARE(res.error().message, http::strings::cannotConnect);
+        QCOMPARE(res.error().message, strings::http::cannotConnect);
 
         // TLS: a certificate nobody vouches for.
         HttpsServer stranger;
@@ -132,12 +132,12 @@ private slots:
         QVERIFY(stranger.start());
         res = sendNow({stranger.url()});
         QVERIFY(!res.ok());
-        QCOMPARE(res.error().message, http::strings::tlsFailed);
+        QCOMPARE(res.error().message, strings::http::tlsFailed);
 
         // Host not found.
         res = sendNow({QUrl(QStringLiteral("https://no-such-host.invalid/"))});
         QVERIFY(!res.ok());
-        QVERIFY(res.error().message == http::strings::hostNotFound || res.error().message == http::strings::offline);
+        QVERIFY(res.error().message == strings::http::hostNotFound || res.error().message == strings::http::offline);
         QVERIFY(!res.error().message.contains(QStringLiteral("invalid")));
     }
 
@@ -148,7 +148,7 @@ private slots:
         req.maxReplyBytes = 1000;
         auto res = sendNow(req);
         QVERIFY(!res.ok());
-        QCOMPARE(res.error().message, http::strings::replyTooLarge);
+        QCOMPARE(res.error().message, strings::http::replyTooLarge);
         req.maxReplyBytes = 20000;
         res = sendNow(req);
         QVERIFY(res.ok());

@@ -3,6 +3,7 @@
 #include "platform/keychain/keychain.h"
 #include "platform/keychain/secret_backend.h"
 #include "platform/preferences.h"
+#include "platform/preference_keys.h"
 
 #include <QCoro/QCoroTask>
 #include <QProcess>
@@ -97,12 +98,12 @@ private slots:
     {
         Preferences &prefs = Preferences::instance();
         QVERIFY(keychain::write(keychain::slackWebhookAccount, std::nullopt).ok());
-        prefs.setValue(keychain::slackWebhookPreferenceKey, QStringLiteral("https://hooks.slack.com/services/OLD"));
+        prefs.setValue(prefs::slackWebhook, QStringLiteral("https://hooks.slack.com/services/OLD"));
         QCOMPARE(keychain::slackWebhookURL(), QStringLiteral("https://hooks.slack.com/services/OLD"));
 
         QVERIFY(keychain::setSlackWebhookURL(QStringLiteral("https://hooks.slack.com/services/NEW")).ok());
         QCOMPARE(keychain::slackWebhookURL(), QStringLiteral("https://hooks.slack.com/services/NEW"));
-        QVERIFY(!prefs.contains(keychain::slackWebhookPreferenceKey));
+        QVERIFY(!prefs.contains(prefs::slackWebhook));
 
         // Cleared: the old address never comes back from the preferences.
         QVERIFY(QCoro::waitFor(keychain::setSlackWebhookURLAsync(QString())).ok());
@@ -131,7 +132,7 @@ private slots:
 
         // Moving the webhook address fails, so its old copy stays where it was.
         Preferences &prefs = Preferences::instance();
-        prefs.setValue(keychain::slackWebhookPreferenceKey, QStringLiteral("https://hooks.slack.com/services/OLD"));
+        prefs.setValue(prefs::slackWebhook, QStringLiteral("https://hooks.slack.com/services/OLD"));
         QVERIFY(!keychain::setSlackWebhookURL(QStringLiteral("https://hooks.slack.com/services/NEW")).ok());
         QVERIFY(!QCoro::waitFor(keychain::setSlackWebhookURLAsync(QStringLiteral("x"))).ok());
         QCOMPARE(keychain::slackWebhookURL(), QStringLiteral("https://hooks.slack.com/services/OLD"));

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/preferences.h"
+#include "platform/preference_keys.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -26,18 +27,18 @@ private slots:
         Preferences &prefs = Preferences::instance();
         QCOMPARE(prefs.fileName(), qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvix/Quorvix.ini"));
         QSignalSpy spy(&prefs, &Preferences::changed);
-        QVERIFY(prefs.boolean(QStringLiteral("autoSummarize"), true));
-        prefs.setValue(QStringLiteral("tpl"), QStringLiteral("議事録"));
-        prefs.setValue(QStringLiteral("autoSummarize"), false);
+        QVERIFY(prefs.boolean(prefs::autoSummarize, true));
+        prefs.setValue(prefs::tpl, QStringLiteral("議事録"));
+        prefs.setValue(prefs::autoSummarize, false);
         QCOMPARE(spy.count(), 2);
-        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("tpl"));
+        QCOMPARE(spy.at(0).at(0).toString(), prefs::tpl);
         QCOMPARE(QFileInfo(prefs.fileName()).permissions() & 0x0077, QFileDevice::Permissions());
 
         prefs.reopen(); // read back from the file
-        QCOMPARE(prefs.string(QStringLiteral("tpl")), QStringLiteral("議事録"));
-        QVERIFY(!prefs.boolean(QStringLiteral("autoSummarize"), true));
-        prefs.remove(QStringLiteral("tpl"));
-        QVERIFY(!prefs.contains(QStringLiteral("tpl")));
+        QCOMPARE(prefs.string(prefs::tpl), QStringLiteral("議事録"));
+        QVERIFY(!prefs.boolean(prefs::autoSummarize, true));
+        prefs.remove(prefs::tpl);
+        QVERIFY(!prefs.contains(prefs::tpl));
         QCOMPARE(spy.count(), 3);
     }
 };

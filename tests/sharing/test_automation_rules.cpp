@@ -1,6 +1,7 @@
 // Automation rules: matching, labels, the stored form under "automationRules".
 #include "sharing/automation_rule.h"
 #include "sharing/automation_strings.h"
+#include "platform/preference_keys.h"
 
 #include "platform/preferences.h"
 
@@ -43,7 +44,7 @@ AutomationRule withDomain(QString s) { auto r = rule(); r.domain = s; return r; 
 
 void store(const QByteArray &bytes)
 {
-    Preferences::instance().setValue(automation::preferencesKey, bytes);
+    Preferences::instance().setValue(prefs::automationRules, bytes);
 }
 
 } // namespace
@@ -51,7 +52,7 @@ void store(const QByteArray &bytes)
 class TestAutomationRules : public QObject {
     Q_OBJECT
 private slots:
-    void init() { Preferences::instance().remove(automation::preferencesKey); }
+    void init() { Preferences::instance().remove(prefs::automationRules); }
 
     void newRuleDefaults()
     {
@@ -187,7 +188,7 @@ private slots:
         b.domain = QStringLiteral("Acme.com");
 
         AutomationRule::saveAll({a, b});
-        const QByteArray stored = Preferences::instance().bytes(automation::preferencesKey);
+        const QByteArray stored = Preferences::instance().bytes(prefs::automationRules);
         QCOMPARE(stored,
                  QByteArray("[{\"id\":\"0F1E2D3C-4B5A-6978-8A9B-ACBDCEDFE0F1\",\"name\":\"営業 \\\"週次\\\"\","
                             "\"enabled\":true,\"folder\":\"営業\",\"tag\":\"\",\"titleContains\":\"\",\"domain\":\"\","
@@ -207,7 +208,7 @@ private slots:
         QCOMPARE(qHash(loaded[1]), qHash(b));
 
         AutomationRule::saveAll({});
-        QCOMPARE(Preferences::instance().bytes(automation::preferencesKey), QByteArray("[]"));
+        QCOMPARE(Preferences::instance().bytes(prefs::automationRules), QByteArray("[]"));
         QVERIFY(AutomationRule::loadAll().isEmpty());
     }
 

@@ -9,11 +9,12 @@
 #include "sharing/mail.h"
 #include "sharing/sharing_strings.h"
 #include "sharing/slack.h"
+#include "platform/preference_keys.h"
 
 using namespace harklog;
 using namespace harklog::sharing;
 using test::FakeClaude;
-namespace S = harklog::sharing::strings;
+namespace S = harklog::strings::sharing;
 
 namespace {
 
@@ -36,8 +37,8 @@ class TestOutboundClaude : public QObject {
 private slots:
     void init()
     {
-        Preferences::instance().remove(QStringLiteral("slackChannelsCache"));
-        Preferences::instance().remove(QStringLiteral("slackChannelsAt"));
+        Preferences::instance().remove(prefs::slackChannelsCache);
+        Preferences::instance().remove(prefs::slackChannelsAt);
     }
 
     void channelPostPromptAndTools()

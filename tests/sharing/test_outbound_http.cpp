@@ -12,6 +12,7 @@
 #include "sharing/notion.h"
 #include "sharing/sharing_strings.h"
 #include "sharing/slack.h"
+#include "platform/preference_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,7 +22,7 @@
 using namespace harklog;
 using namespace harklog::sharing;
 using harklog::test::HttpsServer;
-namespace S = harklog::sharing::strings;
+namespace S = harklog::strings::sharing;
 
 namespace {
 
@@ -102,8 +103,8 @@ private slots:
         m_server.setHandler({});
         QVERIFY(keychain::write(keychain::notionTokenAccount, QString::fromLatin1(token)).ok());
         QVERIFY(keychain::setSlackWebhookURL(m_server.url(QStringLiteral("/hooks/T1/B2/xyz")).toString()).ok());
-        Preferences::instance().setValue(QStringLiteral("notionDatabase"), QStringLiteral("01234567-89ab-cdef-0123-456789abcdef"));
-        Preferences::instance().remove(QStringLiteral("slackChannel"));
+        Preferences::instance().setValue(prefs::notionDatabase, QStringLiteral("01234567-89ab-cdef-0123-456789abcdef"));
+        Preferences::instance().remove(prefs::slackChannel);
     }
 
     void cleanupTestCase()
@@ -300,14 +301,14 @@ private slots:
         QCOMPARE(result.error().message, S::notionNoToken);
 
         QVERIFY(keychain::write(keychain::notionTokenAccount, QString::fromLatin1(token)).ok());
-        Preferences::instance().setValue(QStringLiteral("notionDatabase"), QStringLiteral("0123456789abcdef-0123456789abcde-"));
+        Preferences::instance().setValue(prefs::notionDatabase, QStringLiteral("0123456789abcdef-0123456789abcde-"));
         result = notion();
         QCOMPARE(result.error().message, S::notionNoDatabase);
         QVERIFY(m_server.requests().isEmpty());
 
         // Whatever is pasted stays one path segment of the database request.
         m_server.setHandler([](const HttpsServer::Request &) { return reply(404); });
-        Preferences::instance().setValue(QStringLiteral("notionDatabase"), QStringLiteral("../pages?x=0123456789abcdef0123456789"));
+        Preferences::instance().setValue(prefs::notionDatabase, QStringLiteral("../pages?x=0123456789abcdef0123456789"));
         result = notion();
         QCOMPARE(result.error().message, S::notionDatabaseUnreadable);
         QCOMPARE(m_server.requests().size(), 1);
@@ -350,7 +351,7 @@ private slots:
             return r;
         });
         const auto result = notion();
-        QCOMPARE(result.error().message, http::strings::timedOut);
+        QCOMPARE(result.error().message, strings::http::timedOut);
     }
 
     // --- Slack webhook
@@ -412,7 +413,7 @@ private slots:
             return r;
         });
         const auto result = slack(QStringLiteral("本文"));
-        QCOMPARE(result.error().message, http::strings::timedOut);
+        QCOMPARE(result.error().message, strings::http::timedOut);
     }
 
     void webhookAddressTestedAsTyped_data()
@@ -436,12 +437,12 @@ private slots:
     void webhookFromOldPreference()
     {
         QVERIFY(keychain::setSlackWebhookURL(QString()).ok());
-        Preferences::instance().setValue(keychain::slackWebhookPreferenceKey,
+        Preferences::instance().setValue(prefs::slackWebhook,
                                          m_server.url(QStringLiteral("/hooks/old")).toString());
         m_server.setHandler([](const HttpsServer::Request &) { return reply(200); });
         QCOMPARE(slack(QStringLiteral("本文")).value(), S::slackSent);
         QCOMPARE(m_server.requests().at(0).target, QByteArray("/hooks/old"));
-        Preferences::instance().remove(keychain::slackWebhookPreferenceKey);
+        Preferences::instance().remove(prefs::slackWebhook);
     }
 
 private:

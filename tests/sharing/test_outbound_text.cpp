@@ -10,13 +10,14 @@
 #include "sharing/notion.h"
 #include "sharing/sharing_strings.h"
 #include "sharing/slack.h"
+#include "platform/preference_keys.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
 
 using namespace harklog;
 using namespace harklog::sharing;
-namespace S = harklog::sharing::strings;
+namespace S = harklog::strings::sharing;
 
 Q_DECLARE_METATYPE(QList<harklog::sharing::SlackChannel>)
 
@@ -159,14 +160,14 @@ private slots:
         QFETCH(bool, used);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         Preferences &prefs = Preferences::instance();
-        prefs.setValue(QStringLiteral("slackChannelsCache"), data);
-        prefs.setValue(QStringLiteral("slackChannelsAt"), now.addSecs(-ageSeconds));
+        prefs.setValue(prefs::slackChannelsCache, data);
+        prefs.setValue(prefs::slackChannelsAt, now.addSecs(-ageSeconds));
         const auto cached = cachedSlackChannels(now);
         QCOMPARE(cached.has_value(), used);
         if (used)
             QCOMPARE(*cached, (QList<SlackChannel>{{"C1", "#general"}}));
 
-        prefs.remove(QStringLiteral("slackChannelsAt"));
+        prefs.remove(prefs::slackChannelsAt);
         QVERIFY(!cachedSlackChannels(now));
     }
 
@@ -189,7 +190,7 @@ private slots:
         QFETCH(QString, webhook);
         QFETCH(QString, channel);
         QFETCH(QString, label);
-        Preferences::instance().setValue(QStringLiteral("slackChannel"), channel);
+        Preferences::instance().setValue(prefs::slackChannel, channel);
         QCOMPARE(slackDestinationLabel(webhook).value_or(QStringLiteral("(none)")), label);
     }
 

@@ -5,6 +5,7 @@
 #include "sharing/endpoints.h"
 #include "sharing/rule_webhook.h"
 #include "sharing/slack.h"
+#include "platform/preference_keys.h"
 
 #include "platform/keychain/keychain.h"
 #include "platform/preferences.h"
@@ -85,7 +86,7 @@ private slots:
         sharing::setEndpoints(endpoints);
 
         QVERIFY(keychain::write(keychain::notionTokenAccount, QStringLiteral("secret_token")).ok());
-        Preferences::instance().setValue(QStringLiteral("notionDatabase"), QString::fromLatin1(notionDatabase));
+        Preferences::instance().setValue(prefs::notionDatabase, QString::fromLatin1(notionDatabase));
     }
 
     void init()
@@ -93,7 +94,7 @@ private slots:
         m_status.clear();
         m_server.clearRequests();
         QVERIFY(keychain::setSlackWebhookURL(slackWebhook()).ok());
-        Preferences::instance().remove(QStringLiteral("slackChannel"));
+        Preferences::instance().remove(prefs::slackChannel);
     }
 
     void oneFailingDestinationDoesNotStopTheOthers()
@@ -153,7 +154,7 @@ private slots:
         // A default channel: the message goes there through claude.
         test::FakeClaude claude;
         claude.setReply({.out = "https://example.slack.com/archives/CDEF/p1"});
-        Preferences::instance().setValue(QStringLiteral("slackChannel"), QStringLiteral("CDEF"));
+        Preferences::instance().setValue(prefs::slackChannel, QStringLiteral("CDEF"));
         QCOMPARE(QCoro::waitFor(rule.run(recording(), QStringLiteral("要約"))),
                  QStringList{QStringLiteral("Slackに送りました：https://example.slack.com/archives/CDEF/p1")});
         QCOMPARE(claude.runs().size(), 1);

@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace harklog::desktop {
 
@@ -42,6 +44,24 @@ void revealInFileManager(const QString &filePath)
             openUrl(QUrl::fromLocalFile(folder));
         watcher->deleteLater();
     });
+}
+
+void openScreenRecordingPrivacySettings()
+{
+    // GNOME's privacy and sound panels, KDE's settings, then the PulseAudio mixer.
+    const QList<QStringList> candidates = {
+        {QStringLiteral("gnome-control-center"), QStringLiteral("privacy")},
+        {QStringLiteral("gnome-control-center"), QStringLiteral("sound")},
+        {QStringLiteral("systemsettings"), QStringLiteral("kcm_pulseaudio")},
+        {QStringLiteral("pavucontrol")},
+    };
+    for (const QStringList &c : candidates) {
+        const QString program = QStandardPaths::findExecutable(c.first());
+        if (program.isEmpty())
+            continue;
+        if (QProcess::startDetached(program, c.mid(1)))
+            return;
+    }
 }
 
 } // namespace harklog::desktop

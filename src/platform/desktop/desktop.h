@@ -20,4 +20,8 @@ void copyText(const QString &text);
 // answers, the folder that holds it opens instead. Returns at once.
 void revealInFileManager(const QString &filePath);
 
+// Opens the desktop's settings where sound and privacy are set: the first of
+// the known settings programs that can be started.
+void openScreenRecordingPrivacySettings();
+
 } // namespace harklog::desktop

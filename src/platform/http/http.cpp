@@ -56,19 +56,19 @@ QString transportErrorMessage(QNetworkReply::NetworkError code)
     switch (code) {
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError: // a transfer timeout ends as "cancelled"
-        return strings::timedOut;
+        return strings::http::timedOut;
     case QNetworkReply::HostNotFoundError:
-        return strings::hostNotFound;
+        return strings::http::hostNotFound;
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
-        return strings::cannotConnect;
+        return strings::http::cannotConnect;
     case QNetworkReply::SslHandshakeFailedError:
-        return strings::tlsFailed;
+        return strings::http::tlsFailed;
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
-        return strings::offline;
+        return strings::http::offline;
     default:
-        return strings::otherFailure.arg(int(code));
+        return strings::http::otherFailure.arg(int(code));
     }
 }
 
@@ -100,7 +100,7 @@ QCoro::Task<Result<Response>> send(Request request)
     co_await qCoro(reply.get()).waitForFinished();
 
     if (tooLarge)
-        co_return Error{domains::outbound, 1, strings::replyTooLarge};
+        co_return Error{domains::outbound, 1, strings::http::replyTooLarge};
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A reply with a status is a completed response, whatever the status.
@@ -110,7 +110,7 @@ QCoro::Task<Result<Response>> send(Request request)
     response.status = status.toInt();
     response.body += reply->readAll();
     if (request.maxReplyBytes > 0 && response.body.size() > request.maxReplyBytes)
-        co_return Error{domains::outbound, 1, strings::replyTooLarge};
+        co_return Error{domains::outbound, 1, strings::http::replyTooLarge};
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append({pair.first, pair.second});
     co_return response;

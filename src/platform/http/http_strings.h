@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace harklog::http::strings {
+namespace harklog::strings::http {
 
 inline const QString timedOut = QStringLiteral("要求がタイムアウトになりました。");
 inline const QString hostNotFound = QStringLiteral("指定されたホスト名のサーバが見つかりませんでした。");
@@ -14,4 +14,4 @@ inline const QString offline = QStringLiteral("インターネット接続がオ
 inline const QString otherFailure = QStringLiteral("通信できませんでした（%1）");
 inline const QString replyTooLarge = QStringLiteral("応答が大きすぎます。");
 
-} // namespace harklog::http::strings
+} // namespace harklog::strings::http

@@ -1,10 +1,11 @@
 #include "keychain.h"
 
+#include "common/text.h"
 #include "platform/preferences.h"
 #include "secret_backend.h"
+#include "platform/preference_keys.h"
 
 #include <QCoro/QCoroFuture>
-#include <QStringDecoder>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -17,15 +18,6 @@ const QString unusableMessage =
 Error unusable()
 {
     return Error{domains::quorvix, 1, unusableMessage};
-}
-
-std::optional<QString> fromUtf8(const std::string &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 std::string toStd(const QString &s)
@@ -53,7 +45,7 @@ Result<std::optional<QString>> lookup(const QString &account)
     const backend::Lookup found = backend::lookup(toStd(service), toStd(account));
     switch (found.status) {
     case backend::Status::Ok:
-        return fromUtf8(found.value);
+        return text::decodeUtf8(QByteArrayView(found.value.data(), qsizetype(found.value.size())));
     case backend::Status::Missing:
         return std::optional<QString>();
     case backend::Status::Unusable:
@@ -81,7 +73,7 @@ QString slackWebhookURL()
 {
     if (auto stored = read(slackWebhookAccount))
         return *stored;
-    return Preferences::instance().string(slackWebhookPreferenceKey);
+    return Preferences::instance().string(prefs::slackWebhook);
 }
 
 Result<void> setSlackWebhookURL(const QString &url)
@@ -89,7 +81,7 @@ Result<void> setSlackWebhookURL(const QString &url)
     auto written = write(slackWebhookAccount, url);
     if (!written)
         return written;
-    Preferences::instance().remove(slackWebhookPreferenceKey);
+    Preferences::instance().remove(prefs::slackWebhook);
     return {};
 }
 
@@ -108,14 +100,14 @@ QCoro::Task<QString> slackWebhookURLAsync()
     const std::optional<QString> stored = co_await readAsync(slackWebhookAccount);
     if (stored)
         co_return *stored;
-    co_return Preferences::instance().string(slackWebhookPreferenceKey);
+    co_return Preferences::instance().string(prefs::slackWebhook);
 }
 
 QCoro::Task<Result<void>> setSlackWebhookURLAsync(QString url)
 {
     Result<void> written = co_await writeAsync(slackWebhookAccount, url);
     if (written)
-        Preferences::instance().remove(slackWebhookPreferenceKey);
+        Preferences::instance().remove(prefs::slackWebhook);
     co_return written;
 }
 

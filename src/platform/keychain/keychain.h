@@ -18,8 +18,6 @@ namespace harklog::keychain {
 inline const QString service = QStringLiteral("Quorvix");
 inline const QString notionTokenAccount = QStringLiteral("notionToken");
 inline const QString slackWebhookAccount = QStringLiteral("slackWebhook");
-// Where earlier settings kept the Slack webhook address.
-inline const QString slackWebhookPreferenceKey = QStringLiteral("slackWebhook");
 
 // The item's text; none when it is missing, unreadable or not UTF-8, and also
 // when the store cannot be used.

@@ -1,8 +1,10 @@
 #include "local_model.h"
 
 #include "platform/http/http.h"
+#include "llm_strings.h"
 #include "platform/http/http_strings.h"
 #include "platform/preferences.h"
+#include "platform/preference_keys.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
@@ -49,7 +51,7 @@ LocalModel &LocalModel::instance()
 LocalModel::LocalModel()
 {
     connect(&Preferences::instance(), &Preferences::changed, this, [this](const QString &key) {
-        if (key == serverKey || key == modelKey) {
+        if (key == prefs::localModelURL || key == prefs::localModelName) {
             ++m_generation; // an answer about the old settings no longer counts
             m_availability = Availability::Unknown;
             m_checkedAt = {};
@@ -105,8 +107,8 @@ QCoro::Task<Availability> LocalModel::check()
 
 QCoro::Task<Availability> LocalModel::probe()
 {
-    const QString raw = Preferences::instance().string(serverKey, defaultServer).trimmed();
-    const QString wanted = Preferences::instance().string(modelKey).trimmed();
+    const QString raw = Preferences::instance().string(prefs::localModelURL, prefs::localModelURLDefault).trimmed();
+    const QString wanted = Preferences::instance().string(prefs::localModelName).trimmed();
     if (raw.isEmpty())
         co_return Availability::NoServer;
     const QUrl base(raw, QUrl::StrictMode);
@@ -121,7 +123,7 @@ QCoro::Task<Availability> LocalModel::probe()
     request.maxReplyBytes = maxListBytes;
     const auto reply = co_await http::send(request);
     if (!reply.ok()) // nothing answers, or the answer is not a model server's
-        co_return reply.error().message == http::strings::replyTooLarge ? Availability::Other : Availability::NoServer;
+        co_return reply.error().message == strings::http::replyTooLarge ? Availability::Other : Availability::NoServer;
     if (!reply.value().isSuccess())
         co_return Availability::Other;
     const QJsonDocument doc = QJsonDocument::fromJson(reply.value().body);
@@ -143,7 +145,7 @@ QCoro::Task<Result<QString>> LocalModel::respond(QString instructions, QString p
 {
     if (m_availability != Availability::Available || m_model.isEmpty()) {
         if (co_await check() != Availability::Available)
-            co_return Error{domains::quorvix, 1, strings::replyFailed};
+            co_return Error{domains::quorvix, 1, strings::llm::replyFailed};
     }
     QJsonObject system{{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), instructions}};
     QJsonObject user{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), prompt}};
@@ -163,7 +165,7 @@ QCoro::Task<Result<QString>> LocalModel::respond(QString instructions, QString p
     if (!reply.ok())
         co_return Error{domains::quorvix, 1, reply.error().message};
     if (!reply.value().isSuccess())
-        co_return Error{domains::quorvix, 1, strings::replyFailed};
+        co_return Error{domains::quorvix, 1, strings::llm::replyFailed};
     const QJsonDocument doc = QJsonDocument::fromJson(reply.value().body);
     const QJsonValue content = doc.object()
                                    .value(QStringLiteral("choices"))
@@ -174,7 +176,7 @@ QCoro::Task<Result<QString>> LocalModel::respond(QString instructions, QString p
                                    .toObject()
                                    .value(QStringLiteral("content"));
     if (!content.isString())
-        co_return Error{domains::quorvix, 1, strings::replyFailed};
+        co_return Error{domains::quorvix, 1, strings::llm::replyFailed};
     co_return content.toString();
 }
 

@@ -10,16 +10,6 @@
 
 namespace harklog::llm {
 
-// Preferences: the server's API base ("…/v1") and the model's name (empty:
-// the first model the server lists).
-inline const QString serverKey = QStringLiteral("localModelURL");
-inline const QString modelKey = QStringLiteral("localModelName");
-inline const QString defaultServer = QStringLiteral("http://127.0.0.1:11434/v1");
-
-namespace strings {
-inline const QString replyFailed = QStringLiteral("AIから答えを受け取れませんでした");
-}
-
 enum class Availability {
     Unknown,     // not asked yet
     Available,

@@ -1,6 +1,6 @@
 #include "private_folder.h"
 
-#include "common/strings.h"
+#include "common/common_strings.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -48,7 +48,7 @@ QString PrivateFolder::filePath(const QString &name) const
 
 Result<void> PrivateFolder::createFile(const QString &name, const QByteArray &bytes) const
 {
-    const Error failed{domains::quorvix, 1, strings::fileWriteFailed};
+    const Error failed{domains::quorvix, 1, strings::common::fileWriteFailed};
     const QByteArray path = QFile::encodeName(filePath(name));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
