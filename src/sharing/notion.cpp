@@ -215,7 +215,7 @@ QCoro::Task<Result<QString>> createNotionPage(Recording recording, QString summa
     // The blocks get what the rest of the body leaves of the size limit.
     const std::optional<QByteArray> frame = json::compact(page);
     if (!frame)
-        co_return failure(strings::notionAnswerNotJson);
+        co_return failure(strings::sharing::notionAnswerNotJson);
     page.insert(QStringLiteral("children"), notionBlocks(summary, maxBodyBytes - frame->size()));
     const std::optional<QByteArray> body = json::compact(page);
     if (!body)
