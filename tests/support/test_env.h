@@ -35,4 +35,7 @@ bool haveTool(const QString &program);
     }
 
 #define HARKLOG_TEST_MAIN(TestObject) HARKLOG_TEST_MAIN_IMPL(TestObject, QCoreApplication)
+// For models and painting without widgets (include <QGuiApplication>).
+#define HARKLOG_TEST_GUIAPP_MAIN(TestObject) HARKLOG_TEST_MAIN_IMPL(TestObject, QGuiApplication)
+// For widgets (include <QApplication>).
 #define HARKLOG_TEST_GUI_MAIN(TestObject) HARKLOG_TEST_MAIN_IMPL(TestObject, QApplication)

@@ -27,12 +27,5 @@ private slots:
     void locale() { QCOMPARE(japaneseLocale().name(), QStringLiteral("ja_JP")); }
 };
 
-int main(int argc, char *argv[])
-{
-    harklog::test::isolateEnvironment();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    TestColors tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+HARKLOG_TEST_GUIAPP_MAIN(TestColors)
 #include "test_colors.moc"
