@@ -114,5 +114,5 @@ private:
     QString m_file;
 };
 
-HARKLOG_TEST_MAIN_IMPL(TestDesktop, QGuiApplication)
+HARKLOG_TEST_GUIAPP_MAIN(TestDesktop)
 #include "test_desktop.moc"

@@ -23,19 +23,26 @@ bool haveTool(const QString &program);
 } // namespace harklog::test
 
 // Like QTEST_GUILESS_MAIN / QTEST_MAIN, but inside the private environment.
-#define HARKLOG_TEST_MAIN_IMPL(TestObject, AppClass)                                                              \
+// `Prepare` runs before the application object exists.
+#define HARKLOG_TEST_MAIN_WITH(TestObject, AppClass, Prepare)                                                     \
     int main(int argc, char *argv[])                                                                              \
     {                                                                                                             \
         harklog::test::isolateEnvironment();                                                                      \
+        Prepare;                                                                                                  \
         AppClass app(argc, argv);                                                                                 \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                  \
         TestObject tc;                                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                \
         return QTest::qExec(&tc, argc, argv);                                                                     \
     }
+#define HARKLOG_TEST_MAIN_IMPL(TestObject, AppClass) HARKLOG_TEST_MAIN_WITH(TestObject, AppClass, (void)0)
 
 #define HARKLOG_TEST_MAIN(TestObject) HARKLOG_TEST_MAIN_IMPL(TestObject, QCoreApplication)
 // For models and painting without widgets (include <QGuiApplication>).
 #define HARKLOG_TEST_GUIAPP_MAIN(TestObject) HARKLOG_TEST_MAIN_IMPL(TestObject, QGuiApplication)
 // For widgets (include <QApplication>).
 #define HARKLOG_TEST_GUI_MAIN(TestObject) HARKLOG_TEST_MAIN_IMPL(TestObject, QApplication)
+// On Qt's offscreen platform instead of the test display: focus and shortcuts
+// behave there as on a desktop, which a bare Xvfb without a window manager does not.
+#define HARKLOG_TEST_OFFSCREEN_MAIN(TestObject, AppClass)                                                         \
+    HARKLOG_TEST_MAIN_WITH(TestObject, AppClass, qputenv("QT_QPA_PLATFORM", "offscreen"))

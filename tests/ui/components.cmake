@@ -1,5 +1,4 @@
 harklog_add_test(NAME test_colors SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_colors.cpp LIBS harklog_components LABELS ui)
-set_tests_properties(test_colors PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 harklog_add_test(NAME test_component_models SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_component_models.cpp
                  LIBS harklog_components Qt6::DBus LABELS ui dbus)
 harklog_add_test(NAME test_component_views SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_component_views.cpp

@@ -27,5 +27,5 @@ private slots:
     void locale() { QCOMPARE(japaneseLocale().name(), QStringLiteral("ja_JP")); }
 };
 
-HARKLOG_TEST_GUIAPP_MAIN(TestColors)
+HARKLOG_TEST_OFFSCREEN_MAIN(TestColors, QGuiApplication)
 #include "test_colors.moc"

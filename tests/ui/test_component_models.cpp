@@ -266,13 +266,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    harklog::test::isolateEnvironment();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    TestComponentModels tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+HARKLOG_TEST_OFFSCREEN_MAIN(TestComponentModels, QGuiApplication)
 
 #include "test_component_models.moc"

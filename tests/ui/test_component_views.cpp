@@ -203,13 +203,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    harklog::test::isolateEnvironment();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestComponentViews tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+HARKLOG_TEST_OFFSCREEN_MAIN(TestComponentViews, QApplication)
 
 #include "test_component_views.moc"

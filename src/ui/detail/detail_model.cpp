@@ -2,7 +2,7 @@
 #include "detail_strings.h"
 
 #include "common/format.h"
-#include "common/strings.h"
+#include "common/common_strings.h"
 #include "common/text.h"
 #include "common/time.h"
 #include "library/library.h"
@@ -378,7 +378,7 @@ Result<void> DetailModel::moveToTrash()
 {
     refreshRecording();
     if (!m_inLibrary)
-        return Error{domains::quorvix, 1, strings::fileWriteFailed};
+        return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
     m_library.trash(m_recording);
     return {};
 }
@@ -396,7 +396,7 @@ Result<void> DetailModel::writeRecording(const std::function<void(Recording &)> 
         m_library.reload();
         return written;
     }
-    return Error{domains::quorvix, 1, strings::fileWriteFailed};
+    return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
 }
 
 } // namespace harklog
