@@ -1,31 +1,28 @@
 #include "meeting_recorder.h"
 
 #include "capture_strings.h"
+#include "level_meter.h"
 #include "system_audio_tap.h"
 
 #include "platform/audio/caf_writer.h"
-#include "platform/paths.h"
-#include "common/text.h"
+#include "platform/preference_keys.h"
 #include "platform/preferences.h"
 #include "platform/pulse/source_capture.h"
 #include "platform/x11/screen_capture.h"
-#include "platform/preference_keys.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cmath>
-#include <sys/stat.h>
 
 namespace harklog {
 
-// The microphone's capture, its file and the meter's running block. The block
-// state is touched only on the capture thread.
+// The microphone's capture, its file and the meter. The meter is touched only
+// on the capture thread.
 struct MeetingRecorder::Mic {
     pulse::SourceCapture capture{pulse::Source::Microphone};
     std::unique_ptr<CafWriter> file;
-    double sumSquares = 0;
-    int blockFrames = 0;
+    LevelMeter meter;
 };
 
 static QString describe(const pulse::Failure &f)
@@ -45,14 +42,19 @@ MeetingRecorder::MeetingRecorder(QObject *parent) : QObject(parent)
 {
     m_clock.setInterval(500);
     connect(&m_clock, &QTimer::timeout, this, [this] {
-        m_elapsed = m_started.msecsTo(QDateTime::currentDateTime()) / 1000.0;
+        m_elapsed = m_monotonic.elapsed() / 1000.0;
         emit elapsedChanged();
     });
+    m_memoWrite.setSingleShot(true);
+    m_memoWrite.setInterval(memoDelayMs);
+    connect(&m_memoWrite, &QTimer::timeout, this, &MeetingRecorder::writeMemo);
 }
 
 MeetingRecorder::~MeetingRecorder()
 {
     releaseCapture();
+    if (m_recording && m_memoWrite.isActive())
+        writeMemo();
 }
 
 void MeetingRecorder::releaseCapture()
@@ -73,7 +75,7 @@ void MeetingRecorder::releaseCapture()
     m_clock.stop();
 }
 
-float MeetingRecorder::levelFromMeanSquare(double meanSquare)
+float LevelMeter::fromMeanSquare(double meanSquare)
 {
     const float rms = std::sqrt(float(meanSquare));
     float level = (20.0f * std::log10(std::max(rms, 0.000001f)) + 60.0f) / 60.0f;
@@ -81,18 +83,6 @@ float MeetingRecorder::levelFromMeanSquare(double meanSquare)
     if (!(level >= 0.0f)) // negative or NaN
         return 0.0f;
     return level;
-}
-
-float MeetingRecorder::micLevel(const float *interleaved, qsizetype frames, int channels)
-{
-    if (!interleaved || frames <= 0 || channels <= 0)
-        return 0.0f;
-    double sum = 0;
-    for (qsizetype i = 0; i < frames; ++i) {
-        const float x = interleaved[i * channels];
-        sum += double(x) * x;
-    }
-    return levelFromMeanSquare(sum / double(frames));
 }
 
 bool MeetingRecorder::isSystemSilent(double elapsedSeconds, const std::function<std::optional<float>()> &peak)
@@ -107,76 +97,117 @@ void MeetingRecorder::start()
 {
     if (m_recording)
         return;
-
-    // A private folder: the tracks are the user's conversation.
-    const QString temp = paths::temporary();
-    QDir().mkpath(temp);
-    const QString folder = QDir(temp).filePath(
-        QStringLiteral("meeting-") + text::newUuidText());
-    (void)::mkdir(QFile::encodeName(folder).constData(), 0700); // a failure shows when "mic.caf" cannot be made
-    m_folder = folder;
-
-    auto mic = std::make_unique<Mic>();
-    if (auto failure = mic->capture.open()) {
-        setMessage(strings::capture::micUnavailable(describe(*failure)));
+    // The microphone is asked first: when it cannot be used, no folder is made.
+    std::unique_ptr<Mic> mic = openMicrophone();
+    if (!mic || !makeFolder())
         return;
-    }
-    const pulse::Format format = mic->capture.format();
-    const QString micPath = QDir(folder).filePath(QStringLiteral("mic.caf"));
-    auto file = CafWriter::create(micPath, format.sampleRate, format.channels);
-    if (!file.ok()) {
-        setMessage(strings::capture::micFileFailed(file.error().message));
-        return;
-    }
-    mic->file = std::move(file.value());
-    Mic *m = mic.get();
-    const int channels = format.channels;
-    if (auto failure = mic->capture.start([this, m, channels](const float *samples, qsizetype frames) {
-            (void)m->file->write(samples, frames); // a lost block is not worth stopping for
-            // The meter takes one value per 4096 frames of the first channel.
-            for (qsizetype i = 0; i < frames; ++i) {
-                const float x = samples[i * channels];
-                m->sumSquares += double(x) * x;
-                if (++m->blockFrames == levelBlockFrames) {
-                    const float level = levelFromMeanSquare(m->sumSquares / levelBlockFrames);
-                    m->sumSquares = 0;
-                    m->blockFrames = 0;
-                    // Queued to the recorder, which outlives the capture thread.
-                    QMetaObject::invokeMethod(this, [this, level] { setMicLevel(level); }, Qt::QueuedConnection);
-                }
-            }
-        })) {
-        mic->file.reset();
-        QFile::remove(micPath);
-        setMessage(strings::capture::micUnavailable(describe(*failure)));
+    if (!startMicrophone(*mic)) {
+        abandonFolder();
         return;
     }
     m_mic = std::move(mic);
+    startSystemAudio();
+    begin();
+    startScreen();
+    m_clock.start();
+}
 
+std::unique_ptr<MeetingRecorder::Mic> MeetingRecorder::openMicrophone()
+{
+    auto mic = std::make_unique<Mic>();
+    if (auto failure = mic->capture.open()) {
+        setMessage(strings::capture::micUnavailable(describe(*failure)));
+        return nullptr;
+    }
+    return mic;
+}
+
+bool MeetingRecorder::makeFolder()
+{
+    auto created = capturefolder::create();
+    if (!created.ok()) {
+        setMessage(strings::capture::micFileFailed(created.error().message));
+        return false;
+    }
+    m_folder = created.value().folder;
+    m_lock = std::move(created.value().lock); // the previous capture's lock goes with it
+    return true;
+}
+
+void MeetingRecorder::abandonFolder()
+{
+    capturefolder::remove(m_folder);
+    m_lock.release();
+}
+
+bool MeetingRecorder::startMicrophone(Mic &mic)
+{
+    const pulse::Format format = mic.capture.format();
+    auto file = CafWriter::create(QDir(m_folder).filePath(capturefolder::micName), format.sampleRate, format.channels);
+    if (!file.ok()) {
+        setMessage(strings::capture::micFileFailed(file.error().message));
+        return false;
+    }
+    mic.file = std::move(file.value());
+    Mic *m = &mic;
+    const int channels = format.channels;
+    const quint64 generation = ++m_generation;
+    const auto failure = mic.capture.start([this, m, channels, generation](const float *samples, qsizetype frames) {
+        (void)m->file->write(samples, frames); // a lost block is not worth stopping for
+        m->meter.feed(samples, frames, channels, [this, generation](float level) {
+            // Queued to the recorder, which outlives the capture thread; a level
+            // that arrives after stop is dropped, so the meter reads 0 then.
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, level] {
+                    if (m_recording && generation == m_generation)
+                        setMicLevel(level);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+    if (failure) {
+        mic.file.reset();
+        setMessage(strings::capture::micUnavailable(describe(*failure)));
+        return false;
+    }
+    return true;
+}
+
+void MeetingRecorder::startSystemAudio()
+{
     m_systemPeakDB.reset();
     auto sys = std::make_unique<SystemAudioTap>();
-    const auto sysStarted = sys->start(QDir(folder).filePath(QStringLiteral("system.caf")));
+    const auto sysStarted = sys->start(QDir(m_folder).filePath(capturefolder::systemName));
     if (sysStarted.ok()) {
         m_sys = std::move(sys);
         setMessage(QString());
     } else {
         setMessage(strings::capture::systemAudioFailed(sysStarted.error().message));
     }
+}
 
+void MeetingRecorder::begin()
+{
     m_started = QDateTime::currentDateTime();
+    m_monotonic.start();
+    // Read back when the folder has to be filed after a crash.
+    capturefolder::writeStarted(m_folder, m_started);
     m_elapsed = 0;
     emit elapsedChanged();
     m_recording = true;
     emit recordingChanged();
     setMemo(QString());
+}
 
-    if (Preferences::instance().boolean(prefs::captureScreen, prefs::captureScreenDefault)) {
-        if (x11::screenCapturePermitted())
-            m_screen.start(folder);
-        else
-            setMessage(strings::capture::screenNotPermitted);
-    }
-    m_clock.start();
+void MeetingRecorder::startScreen()
+{
+    if (!Preferences::instance().boolean(prefs::captureScreen, prefs::captureScreenDefault))
+        return;
+    if (x11::screenCapturePermitted())
+        m_screen.start(m_folder);
+    else
+        setMessage(strings::capture::screenNotPermitted);
 }
 
 std::optional<QString> MeetingRecorder::stop()
@@ -184,11 +215,35 @@ std::optional<QString> MeetingRecorder::stop()
     if (!m_recording)
         return std::nullopt;
     releaseCapture();
+    if (m_memoWrite.isActive()) {
+        m_memoWrite.stop();
+        writeMemo(); // the folder holds the whole memo while it waits to be filed
+    }
+    ++m_generation;
     m_recording = false;
     emit recordingChanged();
     setMicLevel(0);
     setSystemSilent(isSystemSilent(m_elapsed, [this] { return m_systemPeakDB; }));
     return m_folder;
+}
+
+void MeetingRecorder::discard()
+{
+    if (!m_recording)
+        return;
+    releaseCapture();
+    m_memoWrite.stop();
+    ++m_generation;
+    m_recording = false;
+    emit recordingChanged();
+    setMicLevel(0);
+    abandonFolder();
+}
+
+void MeetingRecorder::writeMemo()
+{
+    if (!m_folder.isEmpty())
+        (void)capturefolder::writeMemo(m_folder, m_memo); // a failure keeps the last written memo
 }
 
 void MeetingRecorder::setMessage(const QString &message)
@@ -213,6 +268,9 @@ void MeetingRecorder::setMemo(const QString &memo)
         return;
     m_memo = memo;
     emit memoChanged();
+    // Kept in the capture folder a moment after each change, so a crash keeps what was typed.
+    if (m_recording)
+        m_memoWrite.start();
 }
 
 void MeetingRecorder::setSystemSilent(bool silent)

@@ -2,7 +2,10 @@
 
 #include "screen_sampler.h"
 
+#include "library/capture_folder.h"
+
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -16,12 +19,16 @@ namespace pulse { class SourceCapture; }
 class CafWriter;
 class SystemAudioTap;
 
-// Records a meeting into a fresh capture folder "meeting-<UUID>" (mode 0700) in
-// the temporary folder: the microphone into "mic.caf", the computer's own sound
-// into "system.caf" and, when "captureScreen" is on and the screen can be read,
-// slide pictures into "slides/". Main thread; problems are shown through
+// Records a meeting into a fresh capture folder (library/capture_folder.h): the
+// microphone into "mic.caf", the computer's own sound into "system.caf" and,
+// when "captureScreen" is on and the screen can be read, slide pictures into
+// "slides/"; the memo typed meanwhile follows into "memo.txt" a moment after
+// each change. The folder's lock is held from start until the next start (or
+// discard, or the end of the recorder), so that no other program files it
+// while it is recorded or being filed. Main thread; problems are shown through
 // `message`, nothing is thrown. Destroying a recording recorder stops its
-// capture threads and closes its files first (the folder stays unfiled).
+// capture threads and closes its files first: the folder stays, to be filed at
+// the next start.
 class MeetingRecorder : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
@@ -38,6 +45,8 @@ public:
     void start();
     // Stops the recording and returns its capture folder; absent when none runs.
     std::optional<QString> stop();
+    // Ends the recording without keeping it: its capture folder is removed.
+    void discard();
 
     bool recording() const { return m_recording; }
     double elapsed() const { return m_elapsed; }
@@ -53,12 +62,8 @@ public:
     ScreenSampler &screen() { return m_screen; }
 
     // --- the rules, open for tests ---
-    // Samples per meter value (of the first channel).
-    static constexpr int levelBlockFrames = 4096;
-    // Meter value 0..1 of a block of interleaved samples, from its first channel:
-    // -60 dBFS RMS and below give 0, 0 dBFS gives 1, linear in dB between.
-    static float micLevel(const float *interleaved, qsizetype frames, int channels);
-    static float levelFromMeanSquare(double meanSquare);
+    // How long after the last change the memo is written into the capture folder.
+    static constexpr int memoDelayMs = 1000;
     // The other side stayed silent: a recording longer than 5 s whose system track
     // peaks below -50 dBFS. `peak` is read only when the length counts.
     static bool isSystemSilent(double elapsedSeconds, const std::function<std::optional<float>()> &peak);
@@ -73,8 +78,16 @@ signals:
 
 private:
     struct Mic;
+    std::unique_ptr<Mic> openMicrophone();
+    bool makeFolder();
+    bool startMicrophone(Mic &mic);
+    void startSystemAudio();
+    void begin();
+    void startScreen();
+    void abandonFolder();
     void setMessage(const QString &message);
     void setMicLevel(float level);
+    void writeMemo();
     void releaseCapture();
 
     bool m_recording = false;
@@ -87,6 +100,11 @@ private:
     QDateTime m_started = QDateTime::currentDateTime();
     ScreenSampler m_screen;
     QTimer m_clock;
+    QElapsedTimer m_monotonic; // the clock of `elapsed`: immune to changes of the wall clock
+    QTimer m_memoWrite;
+    // Counts starts and stops: a level queued by an earlier capture is dropped.
+    quint64 m_generation = 0;
+    capturefolder::Lock m_lock;
     std::unique_ptr<Mic> m_mic;
     std::unique_ptr<SystemAudioTap> m_sys;
     // The other side's loudest sample, taken when its track closes.

@@ -1,7 +1,11 @@
 #include "screen_sampler.h"
 
+#include "common/fileio.h"
+
 #include <QBuffer>
 #include <QDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
@@ -21,6 +25,21 @@ static const QStringList kMeetingClasses = {
 // The host of Google Meet's meeting links.
 static const QString kMeetHost = QStringLiteral("meet.google.com");
 
+// One worker: one picture is prepared at a time, in order.
+static QThreadPool &samplerPool()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
+struct ScreenSampler::Outcome {
+    bool pictureTaken = false;
+    bool newSlide = false;    // differed enough from the last kept slide
+    bool encoded = false;     // a JPEG was made (and the write tried)
+    QByteArray thumb;
+};
+
 ScreenSampler::ScreenSampler(QObject *parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
@@ -28,14 +47,24 @@ ScreenSampler::ScreenSampler(QObject *parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_running = true;
         tick();
-        // The next picture comes 3 s after this one is done, unless cancelled meanwhile.
-        if (m_running)
+    });
+    // The next picture comes 3 s after this one is done, unless cancelled meanwhile.
+    connect(this, &ScreenSampler::tickFinished, this, [this] {
+        if (m_running && !m_timer.isActive())
             m_timer.start(intervalMs);
     });
 }
 
+ScreenSampler::~ScreenSampler()
+{
+    cancel();
+}
+
 void ScreenSampler::start(const QString &folder)
 {
+    cancel();
+    ++m_session; // a step of the previous sampling no longer counts
+    m_busy = false;
     m_dir = QDir(folder).filePath(QStringLiteral("slides"));
     QDir().mkpath(m_dir);
     m_started = QDateTime::currentDateTimeUtc();
@@ -50,6 +79,7 @@ void ScreenSampler::cancel()
 {
     m_running = false;
     m_timer.stop();
+    m_work.waitForFinished();
 }
 
 QList<quint32> ScreenSampler::ownWindowIds() const
@@ -66,7 +96,7 @@ QList<quint32> ScreenSampler::ownWindowIds() const
     return ids;
 }
 
-QImage ScreenSampler::capture() const
+x11::Shot ScreenSampler::captureShot() const
 {
     if (!x11::screenCapturePermitted())
         return {};
@@ -78,41 +108,88 @@ QImage ScreenSampler::capture() const
         const QRect f = window->frame;
         const double scale = std::min(1600.0 / (f.width() / dpr), 1.0);
         const QSize size(int(f.width() * scale), int(f.height() * scale));
-        return x11::grab(f, blackout, size);
+        return x11::grabShot(f, blackout, size);
     }
     const QRect screen = x11::screenGeometry();
     if (screen.isEmpty())
         return {};
     const double scale = std::min(1600.0 / (screen.width() / dpr), 1.0);
     const QSize size(int(screen.width() / dpr * scale), int(screen.height() / dpr * scale));
-    return x11::grab(screen, blackout, size);
+    return x11::grabShot(screen, blackout, size);
 }
 
-void ScreenSampler::tick()
+QImage ScreenSampler::capture() const
 {
-    if (m_dir.isEmpty())
-        return;
-    const QImage picture = m_capture ? m_capture() : capture();
+    return x11::finishShot(captureShot());
+}
+
+ScreenSampler::Outcome ScreenSampler::process(x11::Shot shot, QByteArray lastThumb, QString path)
+{
+    Outcome outcome;
+    const QImage picture = x11::finishShot(std::move(shot));
     if (picture.isNull())
-        return;
-    const QByteArray thumb = thumbnail(picture);
-    if (!isNewSlide(thumb, m_lastThumb))
-        return; // compared with the last saved slide, not the previous picture
-    m_lastThumb = thumb;
-    const qint64 seconds = m_started.msecsTo(QDateTime::currentDateTimeUtc()) / 1000;
-    const QString path = QDir(m_dir).filePath(slideName(m_count + 1, seconds));
+        return outcome;
+    outcome.pictureTaken = true;
+    outcome.thumb = thumbnail(picture);
+    if (!isNewSlide(outcome.thumb, lastThumb))
+        return outcome; // compared with the last saved slide, not the previous picture
+    outcome.newSlide = true;
     QByteArray jpeg;
     {
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         if (!picture.save(&buffer, "JPG", 60) || jpeg.isEmpty())
-            return;
+            return outcome;
     }
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(jpeg); // a failed write loses this slide; its number stays used
-    ++m_count;
-    emit countChanged(m_count);
+    outcome.encoded = true;
+    // In one step, so that a crash never leaves half a picture; a failed write
+    // loses this slide but its number stays used.
+    (void)fileio::writeAtomically(path, jpeg);
+    return outcome;
+}
+
+void ScreenSampler::tick()
+{
+    if (m_busy)
+        return;
+    if (m_dir.isEmpty()) {
+        emit tickFinished();
+        return;
+    }
+    x11::Shot shot;
+    if (m_capture) {
+        QImage image = m_capture();
+        shot = x11::Shot{image, image.rect(), {}, image.size()};
+    } else {
+        shot = captureShot();
+    }
+    if (shot.image.isNull()) {
+        emit tickFinished();
+        return;
+    }
+    // The name is fixed by the moment of the picture.
+    const qint64 seconds = m_started.msecsTo(QDateTime::currentDateTimeUtc()) / 1000;
+    const QString path = QDir(m_dir).filePath(slideName(m_count + 1, seconds));
+    m_busy = true;
+    const quint64 session = m_session;
+    QFuture<Outcome> work =
+        QtConcurrent::run(&samplerPool(), &ScreenSampler::process, std::move(shot), m_lastThumb, path);
+    m_work = work;
+    work.then(this, [this, session](const Outcome &outcome) { finishTick(outcome, session); });
+}
+
+void ScreenSampler::finishTick(const Outcome &outcome, quint64 session)
+{
+    if (session != m_session)
+        return; // sampling restarted meanwhile
+    m_busy = false;
+    if (outcome.newSlide)
+        m_lastThumb = outcome.thumb;
+    if (outcome.encoded) {
+        ++m_count;
+        emit countChanged(m_count);
+    }
+    emit tickFinished();
 }
 
 QByteArray ScreenSampler::thumbnail(const QImage &image)

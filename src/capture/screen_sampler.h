@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -17,7 +18,9 @@ namespace harklog {
 // Keeps the slides of a meeting: every 3 s after each tick (the first at once) a
 // picture of the meeting window, or else of the whole screen, saved as a JPEG in
 // "slides/" only when its grey thumbnail differs enough from the last one saved.
-// This program's own windows are blacked out of every picture. Main thread.
+// This program's own windows are blacked out of every picture. The screen is
+// read on the main thread; scaling, comparing and writing the JPEG run on a
+// worker, so the window never stutters while a recording runs. Main thread.
 class ScreenSampler : public QObject {
     Q_OBJECT
 public:
@@ -27,13 +30,15 @@ public:
     using OwnWindowsFn = std::function<QList<quint32>()>;
 
     explicit ScreenSampler(QObject *parent = nullptr);
+    ~ScreenSampler() override;
 
     void setCapture(CaptureFn capture) { m_capture = std::move(capture); }
     void setOwnWindows(OwnWindowsFn own) { m_ownWindows = std::move(own); }
 
     // Starts sampling into `folder`/"slides"; a running sampling is replaced.
     void start(const QString &folder);
-    // Stops sampling; `count` and the last thumbnail keep their values.
+    // Stops sampling and waits for a picture being written; `count` and the
+    // last thumbnail keep their values. Nothing is written into the folder after it.
     void cancel();
     bool isRunning() const { return m_timer.isActive() || m_running; }
 
@@ -41,10 +46,14 @@ public:
     int count() const { return m_count; }
 
     // One sampling step: take a picture and save it when it is a new slide.
+    // The saving finishes on a worker; `tickFinished` follows on the main thread.
+    // Does nothing while the previous step is still under way.
     void tick();
 
     // The picture the sampler would take now: the meeting window, else the screen.
     QImage capture() const;
+    // The same, as taken from the screen before blacking out and scaling.
+    x11::Shot captureShot() const;
 
     // --- the rules, open for tests ---
     static constexpr int thumbWidth = 64;
@@ -65,14 +74,21 @@ public:
 
 signals:
     void countChanged(int count);
+    void tickFinished();
 
 private:
+    struct Outcome;
+    static Outcome process(x11::Shot shot, QByteArray lastThumb, QString path);
+    void finishTick(const Outcome &outcome, quint64 session);
     QList<quint32> ownWindowIds() const;
 
     CaptureFn m_capture;
     OwnWindowsFn m_ownWindows;
     QTimer m_timer;
     bool m_running = false;
+    bool m_busy = false;
+    quint64 m_session = 0;
+    QFuture<void> m_work;
     QByteArray m_lastThumb;
     int m_count = 0;
     QDateTime m_started = QDateTime::currentDateTimeUtc();

@@ -51,8 +51,11 @@ public:
     // Copies an audio file into a new recording (see library_import.cpp).
     QCoro::Task<std::optional<Recording>> importAudio(QString path);
     // Files a finished capture folder as a recording (see library_capture.cpp).
+    // The calendar is asked for the event that best overlaps `start` ..
+    // `calendarEnd` (now when invalid). After a successful filing a capture
+    // folder of the captures root is removed: its tracks live in the recording.
     QCoro::Task<std::optional<Recording>> saveCapture(QString captureFolder, QString title, QDateTime start,
-                                                      QString memo);
+                                                      QString memo, QDateTime calendarEnd = QDateTime());
     // Slide text and calendar lookup used by saveCapture.
     void setFilingHooks(FilingHooks hooks) { m_hooks = std::move(hooks); }
     // Lays the tracks over each other into one .m4a at `into` (see mixdown.cpp).

@@ -1,4 +1,5 @@
 #include "library.h"
+#include "capture_folder.h"
 #include "common/common_strings.h"
 #include "library_strings.h"
 #include "library_work.h"
@@ -19,9 +20,6 @@
 namespace harklog {
 
 namespace {
-
-// A track of this size or less holds no sound: the capture wrote at most its header.
-constexpr qint64 kEmptyTrackBytes = 4096;
 
 struct FiledTracks {
     QString id;
@@ -51,6 +49,41 @@ bool copyTree(const QString &from, const QString &to)
     return ok;
 }
 
+// Copies the tracks that hold sound into the recording folder, in their fixed
+// order. Returns the errno of a failed copy, or 0.
+int copyTracks(const QString &captureFolder, const QString &folder, QStringList &kept)
+{
+    for (const QString &name : {capturefolder::micName, capturefolder::systemName}) {
+        const QByteArray source = QFile::encodeName(captureFolder + u'/' + name);
+        const int fd = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue; // not recorded
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= capturefolder::emptyTrackBytes) {
+            ::close(fd);
+            continue;
+        }
+        const int err = detail::copyFileDescriptor(fd, folder + u'/' + name);
+        ::close(fd);
+        if (err)
+            return err;
+        kept.append(name);
+    }
+    return 0;
+}
+
+// Copies "slides/" when it holds any picture; true when it did.
+bool copySlides(const QString &captureFolder, const QString &folder)
+{
+    const QString slides = captureFolder + u'/' + capturefolder::slidesName;
+    const QDir slidesDir(slides);
+    if (!slidesDir.exists()
+        || slidesDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        return false;
+    (void)copyTree(slides, folder + u'/' + capturefolder::slidesName); // text recognition runs all the same
+    return true;
+}
+
 // The disk work of filing, off the main thread: the recording folder, the
 // tracks that hold sound, and the slide pictures.
 FiledTracks fileTracks(const QString &captureFolder, const QDateTime &start)
@@ -63,44 +96,49 @@ FiledTracks fileTracks(const QString &captureFolder, const QDateTime &start)
     }
     result.id = *id;
     const QString folder = Library::recordingsRoot() + u'/' + *id;
-
-    for (const QString &name : {QStringLiteral("mic.caf"), QStringLiteral("system.caf")}) {
-        const QByteArray source = QFile::encodeName(captureFolder + u'/' + name);
-        const int fd = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            continue; // not recorded
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= kEmptyTrackBytes) {
-            ::close(fd);
-            continue;
-        }
-        const int err = detail::copyFileDescriptor(fd, folder + u'/' + name);
-        ::close(fd);
-        if (err) {
-            result.error = detail::describeErrno(err, strings::library::copyFailed);
-            return result;
-        }
-        result.tracks.append(name);
+    if (const int err = copyTracks(captureFolder, folder, result.tracks)) {
+        result.error = detail::describeErrno(err, strings::library::copyFailed);
+        return result;
     }
     if (result.tracks.isEmpty()) {
         result.noSound = true;
         return result;
     }
-
-    const QString slides = captureFolder + QStringLiteral("/slides");
-    const QDir slidesDir(slides);
-    if (slidesDir.exists()
-        && !slidesDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty()) {
-        (void)copyTree(slides, folder + QStringLiteral("/slides")); // text recognition runs all the same
-        result.hasSlides = true;
-    }
+    result.hasSlides = copySlides(captureFolder, folder);
     return result;
+}
+
+// Title and attendees from the calendar's event, as filing takes them.
+void applyEvent(Recording &record, const CalendarMatch &event)
+{
+    record.calendarTitle = event.title;
+    if (event.title && !event.title->isEmpty())
+        record.title = *event.title;
+    QStringList entries;
+    for (const auto &[name, address] : event.attendees)
+        entries.append(name == address ? address : name + QStringLiteral(" <") + address + u'>');
+    if (!entries.isEmpty())
+        record.attendees = entries;
+}
+
+// Mixes the tracks into "audio.m4a" and returns its length (0 when unknown).
+QCoro::Task<double> mixTracks(QString folder, QStringList tracks)
+{
+    QStringList files;
+    for (const QString &track : tracks)
+        files.append(folder + u'/' + track);
+    const QString mixed = folder + QStringLiteral("/audio.m4a");
+    co_await Library::mix(files, mixed);
+    QFuture<std::optional<double>> probe =
+        QtConcurrent::run(&detail::libraryPool(), [mixed] { return audio::probeDuration(mixed); });
+    co_await probe;
+    co_return probe.result().value_or(0);
 }
 
 } // namespace
 
 QCoro::Task<std::optional<Recording>> Library::saveCapture(QString captureFolder, QString title, QDateTime start,
-                                                           QString memo)
+                                                           QString memo, QDateTime calendarEnd)
 {
     QPointer<Library> self(this);
     // Named locals around co_await: g++ 12 mishandles temporaries in these expressions.
@@ -136,35 +174,20 @@ QCoro::Task<std::optional<Recording>> Library::saveCapture(QString captureFolder
     }
 
     if (hooks.bestEvent) {
-        const QDateTime end = QDateTime::currentDateTime();
+        const QDateTime end = calendarEnd.isValid() ? calendarEnd : QDateTime::currentDateTime();
         QCoro::Task<std::optional<CalendarMatch>> lookup = hooks.bestEvent(start, end);
         const std::optional<CalendarMatch> event = co_await std::move(lookup);
         if (!self)
             co_return std::nullopt;
-        if (event) {
-            record.calendarTitle = event->title;
-            if (event->title && !event->title->isEmpty())
-                record.title = *event->title;
-            QStringList entries;
-            for (const auto &[name, address] : event->attendees)
-                entries.append(name == address ? address : name + QStringLiteral(" <") + address + u'>');
-            if (!entries.isEmpty())
-                record.attendees = entries;
-        }
+        if (event)
+            applyEvent(record, *event);
     }
 
-    QStringList files;
-    for (const QString &track : filed.tracks)
-        files.append(folder + u'/' + track);
-    const QString mixed = folder + QStringLiteral("/audio.m4a");
-    co_await mix(files, mixed);
-    QFuture<std::optional<double>> probe =
-        QtConcurrent::run(&detail::libraryPool(), [mixed] { return audio::probeDuration(mixed); });
-    co_await probe;
-    const std::optional<double> duration = probe.result();
+    QCoro::Task<double> mixing = mixTracks(folder, filed.tracks);
+    const double duration = co_await std::move(mixing);
     if (!self)
         co_return std::nullopt;
-    record.duration = duration.value_or(0);
+    record.duration = duration;
 
     const Result<void> written = writeInfo(record);
     if (!written) {
@@ -174,6 +197,13 @@ QCoro::Task<std::optional<Recording>> Library::saveCapture(QString captureFolder
         co_return std::nullopt;
     }
     saveMemo(record, memo);
+    // The tracks now live in the recording: a kept capture folder would pile up
+    // raw audio and be filed again after the next start.
+    QFuture<bool> removal =
+        QtConcurrent::run(&detail::libraryPool(), [captureFolder] { return capturefolder::remove(captureFolder); });
+    co_await removal;
+    if (!self)
+        co_return record;
     reload();
     co_return record;
 }

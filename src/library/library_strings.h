@@ -8,6 +8,10 @@ namespace harklog::strings::library {
 inline const QString importFailedPrefix = QStringLiteral("取り込めませんでした：");
 inline const QString captureFailedPrefix = QStringLiteral("会議の録音を保存できませんでした：");
 inline const QString noSound = QStringLiteral("音が録れていませんでした");
+// A captured meeting's first title: this, then its start.
+inline const QString meetingTitlePrefix = QStringLiteral("会議 ");
+// Shown once recordings left by a program that did not end were filed.
+inline const QString recoveredNotice = QStringLiteral("前回、終了しなかった録音を取り込みました");
 
 // Reasons shown after one of the prefixes above.
 inline const QString notRegularFile = QStringLiteral("通常のファイルではありません");

@@ -26,6 +26,21 @@ QString calendarsRoot()
     return dataRoot() + QStringLiteral("/calendars");
 }
 
+QString stateRoot()
+{
+    // Qt 6.4 knows no state location: read the variable as the base directory
+    // specification says, ignoring a relative value.
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/Quorvix");
+}
+
+QString capturesRoot()
+{
+    return stateRoot() + QStringLiteral("/captures");
+}
+
 QString home()
 {
     return QDir::homePath();

@@ -1,6 +1,7 @@
 // The rules of meeting capture that need no sound server or screen: the level
 // meter, the silence check, the slide decision and names, the meeting window,
 // and the "slides.json" format.
+#include "capture/level_meter.h"
 #include "capture/meeting_recorder.h"
 #include "capture/screen_sampler.h"
 #include "library/slides_file.h"
@@ -51,7 +52,20 @@ private slots:
         std::vector<float> mono(size_t(std::max(frames, 1)));
         for (size_t i = 0; i < mono.size(); ++i)
             mono[i] = float(i % 2 ? rms : -rms);
-        const float level = MeetingRecorder::micLevel(mono.data(), frames, 1);
+        // Fed in uneven pieces, as the sound server hands them out: one value
+        // once the 4096th frame arrives, none before.
+        LevelMeter meter;
+        QList<float> levels;
+        qsizetype done = 0;
+        for (qsizetype piece : {1000, 3000, 96}) {
+            const qsizetype n = std::min<qsizetype>(piece, frames - done);
+            meter.feed(mono.data() + done, n, 1, [&](float l) { levels.append(l); });
+            done += n;
+            if (done < LevelMeter::blockFrames)
+                QVERIFY(levels.isEmpty());
+        }
+        const float level = levels.value(0, 0.0f);
+        QCOMPARE(levels.size(), frames == 0 ? 0 : 1);
         QVERIFY2(std::fabs(level - expected) < 1e-4, qPrintable(QString::number(level)));
     }
     void levelUsesFirstChannelOnly()
@@ -61,8 +75,11 @@ private slots:
             stereo[2 * i] = 0.0f;
             stereo[2 * i + 1] = (i % 2) ? 0.9f : -0.9f;
         }
-        QCOMPARE(MeetingRecorder::micLevel(stereo.data(), 4096, 2), 0.0f);
-        QCOMPARE(MeetingRecorder::levelFromMeanSquare(std::nan("")), 0.0f);
+        LevelMeter meter;
+        QList<float> levels;
+        meter.feed(stereo.data(), 4096, 2, [&](float l) { levels.append(l); });
+        QCOMPARE(levels, QList<float>{0.0f});
+        QCOMPARE(LevelMeter::fromMeanSquare(std::nan("")), 0.0f);
     }
 
     void silence_data()

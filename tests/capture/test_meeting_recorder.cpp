@@ -4,7 +4,9 @@
 #include "capture/capture_strings.h"
 #include "capture/meeting_recorder.h"
 #include "capture/system_audio_tap.h"
+#include "library/capture_folder.h"
 #include "platform/audio/caf_writer.h"
+#include "platform/paths.h"
 #include "platform/preferences.h"
 #include "platform/preference_keys.h"
 
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <cmath>
 
@@ -78,15 +81,25 @@ private slots:
         QCOMPARE(recorder.memo(), QString());
         const QString folder = recorder.folder();
 
-        // The capture folder: "meeting-" and an upper-case UUID in the temporary folder, private.
+        // The capture folder: "meeting-" and an upper-case UUID in the captures
+        // folder, private, locked while it records, with its start time.
         const QFileInfo info(folder);
-        QCOMPARE(info.absolutePath(), QDir(QDir::tempPath()).absolutePath());
+        QCOMPARE(info.absolutePath(), paths::capturesRoot());
         QVERIFY(QRegularExpression(QStringLiteral("^meeting-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(info.fileName())
                     .hasMatch());
         QCOMPARE(int(info.permissions() & 0x0077), 0); // no group or other bits
         QCOMPARE(info.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!capturefolder::claim(folder));
+        QCOMPARE(capturefolder::readStarted(folder).value_or(QDateTime()).toMSecsSinceEpoch() / 10,
+                 recorder.started().toMSecsSinceEpoch() / 10);
+        QCOMPARE(capturefolder::list(), QStringList{folder});
+
+        // The memo follows into the folder a moment after it is typed.
+        recorder.setMemo(QStringLiteral("決定"));
+        recorder.setMemo(QStringLiteral("決定事項：来週"));
+        QTRY_COMPARE(capturefolder::readMemo(folder), QStringLiteral("決定事項：来週"));
 
         // A second start changes nothing.
         recorder.start();
@@ -114,17 +127,70 @@ private slots:
         QVERIFY2(std::fabs(*sys - -6.02f) < 1.0f, qPrintable(QString::number(*sys)));
         QVERIFY2(std::fabs(*mic - -12.04f) < 1.0f, qPrintable(QString::number(*mic)));
         QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                 (QStringList{QStringLiteral("mic.caf"), QStringLiteral("system.caf")}));
+                 (QStringList{QStringLiteral("capture.json"), QStringLiteral("memo.txt"), QStringLiteral("mic.caf"),
+                              QStringLiteral("system.caf")}));
 
-        // Stopping again gives nothing; the folder stays.
+        // Stopping again gives nothing; the folder stays, still held while it
+        // waits to be filed.
         QCOMPARE(recorder.stop(), std::nullopt);
         QVERIFY(QFileInfo::exists(folder));
+        QVERIFY(!capturefolder::claim(folder));
 
-        // The next recording gets a new folder.
+        // The next recording gets a new folder and lets the old one go.
         recorder.start();
         QVERIFY(recorder.recording());
         QVERIFY(recorder.folder() != folder);
-        recorder.stop();
+        QVERIFY(capturefolder::claim(folder));
+        const auto second = recorder.stop();
+        QVERIFY(second);
+        capturefolder::remove(folder);
+        capturefolder::remove(*second);
+    }
+
+    void meterReadsZeroAfterStop()
+    {
+        MeetingRecorder recorder;
+        QList<float> afterStop;
+        bool stopped = false;
+        connect(&recorder, &MeetingRecorder::micLevelChanged, this, [&] {
+            if (stopped)
+                afterStop.append(recorder.micLevel());
+        });
+        recorder.start();
+        QVERIFY2(recorder.recording(), qPrintable(recorder.message()));
+        QProcess micFeed;
+        micFeed.start(QStringLiteral("paplay"), {"--latency-msec=20", "-d", "micsink", m_micTone});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.micLevel() > 0.5f, 10000);
+        // Levels the capture thread queues while the window is busy arrive after the stop.
+        QThread::msleep(400);
+        stopped = true;
+        const auto folder = recorder.stop();
+        QTest::qWait(300);
+        QCOMPARE(recorder.micLevel(), 0.0f);
+        QVERIFY2(afterStop.isEmpty() || afterStop == QList<float>{0.0f},
+                 qPrintable(QString::number(afterStop.value(afterStop.size() - 1))));
+        micFeed.waitForFinished();
+        capturefolder::remove(*folder);
+    }
+
+    void discardRemovesTheFolder()
+    {
+        MeetingRecorder recorder;
+        recorder.start();
+        QVERIFY2(recorder.recording(), qPrintable(recorder.message()));
+        recorder.setMemo(QStringLiteral("捨てる"));
+        QTest::qWait(700);
+        const QString folder = recorder.folder();
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/mic.caf")));
+        QSignalSpy changes(&recorder, &MeetingRecorder::recordingChanged);
+        recorder.discard();
+        QVERIFY(!recorder.recording());
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(capturefolder::list().isEmpty());
+        // The memo's pending write does not bring it back.
+        QTest::qWait(MeetingRecorder::memoDelayMs + 300);
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     void silentOtherSide()
@@ -179,13 +245,14 @@ private slots:
         const QByteArray saved = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(hung.fullServerName()));
 
+        const QStringList before = capturefolder::list();
         QElapsedTimer clock;
         clock.start();
         MeetingRecorder recorder;
         recorder.start();
         QVERIFY(!recorder.recording());
         QVERIFY2(recorder.message().startsWith(strings::capture::micUnavailable(QString())), qPrintable(recorder.message()));
-        QVERIFY(!QFileInfo::exists(QDir(recorder.folder()).filePath(QStringLiteral("mic.caf"))));
+        QCOMPARE(capturefolder::list(), before); // a microphone that cannot start leaves no folder
 
         SystemAudioTap tap;
         const QString path = QDir::temp().filePath(QStringLiteral("hung-system.caf"));
@@ -198,6 +265,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         qputenv("PULSE_SERVER", saved);
+    }
+
+    void unusableCapturesFolderIsReported()
+    {
+        // A file where the captures folder should be.
+        const QString root = paths::capturesRoot();
+        const QString saved = root + QStringLiteral(".saved");
+        QVERIFY(QDir().rename(root, saved));
+        QFile blocker(root);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MeetingRecorder recorder;
+        recorder.start();
+        QVERIFY(!recorder.recording());
+        QVERIFY2(recorder.message().startsWith(strings::capture::micFileFailed(QString())), qPrintable(recorder.message()));
+        QVERIFY(QFile::remove(root));
+        QVERIFY(QDir().rename(saved, root));
     }
 
     void tapFileFailureLeavesNothing()

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
@@ -190,14 +191,23 @@ private slots:
         sampler.cancel();
 
         // The rest tick by tick: small changes add up against the last kept slide.
+        // Each step finishes on the worker; the window's thread only reads the screen.
+        QSignalSpy finished(&sampler, &ScreenSampler::tickFinished);
+        const auto step = [&] {
+            const int before = finished.count();
+            sampler.tick();
+            QTRY_COMPARE(finished.count(), before + 1);
+        };
         x.paint(small, 0x000000);
-        sampler.tick();
+        step();
         QCOMPARE(sampler.count(), 1);
         x.paint(large, 0x000000);
-        sampler.tick();
+        step();
         QCOMPARE(sampler.count(), 2);
-        sampler.tick();
+        step();
         QCOMPARE(sampler.count(), 2);
+        // Written in one step: no temporary file beside the pictures.
+        QCOMPARE(slides.entryList(QDir::Files | QDir::Hidden).size(), 2);
 
         // Back to the start: the loop takes the next one within its 3 s period.
         x.paint(small, 0xffffff);

@@ -20,6 +20,23 @@ private slots:
         QCOMPARE(paths::calendarsRoot(), data + QStringLiteral("/Quorvix/calendars"));
         QCOMPARE(paths::home(), qEnvironmentVariable("HOME"));
         QCOMPARE(paths::temporary(), qEnvironmentVariable("TMPDIR"));
+
+        // Capture folders under the state folder; an unset or relative value means ~/.local/state.
+        const QByteArray saved = qgetenv("XDG_STATE_HOME");
+        const QString home = qEnvironmentVariable("HOME");
+        const QList<QPair<QByteArray, QString>> cases = {
+            {home.toUtf8() + "/state", home + QStringLiteral("/state/Quorvix/captures")},
+            {QByteArray(), home + QStringLiteral("/.local/state/Quorvix/captures")},
+            {"relative/state", home + QStringLiteral("/.local/state/Quorvix/captures")},
+        };
+        for (const auto &[value, expected] : cases) {
+            if (value.isNull())
+                qunsetenv("XDG_STATE_HOME");
+            else
+                qputenv("XDG_STATE_HOME", value);
+            QCOMPARE(paths::capturesRoot(), expected);
+        }
+        qputenv("XDG_STATE_HOME", saved);
     }
 
     void preferencesArePrivateAndAnnounceChanges()

@@ -36,6 +36,7 @@ void isolateEnvironment()
     make("XDG_DATA_HOME", "home/.local/share");
     make("XDG_CONFIG_HOME", "home/.config");
     make("XDG_CACHE_HOME", "home/.cache");
+    make("XDG_STATE_HOME", "home/.local/state");
     make("TMPDIR", "tmp");
     // Keep the session's runtime folder (the sound server and bus sockets live
     // there) but give Qt a private one when none is set.

@@ -221,32 +221,46 @@ qreal devicePixelRatio()
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
-QImage grab(const QRect &area, const QList<QRect> &blackout, const QSize &size)
+Shot grabShot(const QRect &area, const QList<QRect> &blackout, const QSize &size)
 {
+    Shot shot{QImage(), area, blackout, size};
     QScreen *screen = guiApp() ? QGuiApplication::primaryScreen() : nullptr;
     if (!screen || area.isEmpty() || size.isEmpty())
-        return {};
+        return shot;
     const qreal dpr = screen->devicePixelRatio();
     // grabWindow takes device-independent coordinates.
-    QPixmap pixmap = screen->grabWindow(0, qRound(area.x() / dpr), qRound(area.y() / dpr), qRound(area.width() / dpr),
-                                        qRound(area.height() / dpr));
-    if (pixmap.isNull())
+    const QPixmap pixmap = screen->grabWindow(0, qRound(area.x() / dpr), qRound(area.y() / dpr),
+                                              qRound(area.width() / dpr), qRound(area.height() / dpr));
+    if (!pixmap.isNull())
+        shot.image = pixmap.toImage(); // a pixmap is read on the GUI thread only
+    return shot;
+}
+
+QImage finishShot(Shot shot)
+{
+    if (shot.image.isNull() || shot.area.isEmpty() || shot.size.isEmpty())
         return {};
-    QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    QImage image = shot.image.convertToFormat(QImage::Format_RGB32);
+    shot.image = QImage();
     image.setDevicePixelRatio(1);
-    if (!blackout.isEmpty()) {
+    if (!shot.blackout.isEmpty()) {
         QPainter p(&image);
-        const qreal sx = qreal(image.width()) / area.width();
-        const qreal sy = qreal(image.height()) / area.height();
-        for (const QRect &r : blackout) {
-            const QRect part = r.intersected(area).translated(-area.topLeft());
+        const qreal sx = qreal(image.width()) / shot.area.width();
+        const qreal sy = qreal(image.height()) / shot.area.height();
+        for (const QRect &r : shot.blackout) {
+            const QRect part = r.intersected(shot.area).translated(-shot.area.topLeft());
             if (!part.isEmpty())
                 p.fillRect(QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy), Qt::black);
         }
     }
-    if (image.size() != size)
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != shot.size)
+        image = image.scaled(shot.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+QImage grab(const QRect &area, const QList<QRect> &blackout, const QSize &size)
+{
+    return finishShot(grabShot(area, blackout, size));
 }
 
 } // namespace harklog::x11

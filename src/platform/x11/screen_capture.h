@@ -30,8 +30,21 @@ QList<WindowInfo> windows();
 // Where the windows `ids` are on screen, for those that are shown.
 QList<QRect> windowFrames(const QList<quint32> &ids);
 
-// The screen's pixels in `area` (screen coordinates), with `blackout` areas
-// painted black, scaled to `size`. Null when no picture could be taken.
+// A picture as taken from the screen, before blacking out and scaling.
+struct Shot {
+    QImage image;            // the pixels of `area`; null when none could be taken
+    QRect area;              // screen coordinates
+    QList<QRect> blackout;   // screen areas to paint black
+    QSize size;              // the size the picture ends up at
+};
+
+// Takes the pixels of `area` (screen coordinates). Main thread: the screen is
+// read through the GUI.
+Shot grabShot(const QRect &area, const QList<QRect> &blackout, const QSize &size);
+// Paints the blackout areas and scales to the shot's size. Any thread.
+QImage finishShot(Shot shot);
+// Both steps at once: `area` with `blackout` painted black, scaled to `size`.
+// Null when no picture could be taken.
 QImage grab(const QRect &area, const QList<QRect> &blackout, const QSize &size);
 
 // The primary screen's geometry in pixels and its device pixel ratio.
