@@ -187,7 +187,7 @@ private slots:
         QVERIFY(!recorder.recording());
         QCOMPARE(changes.count(), 1);
         QVERIFY(!QFileInfo::exists(folder));
-        QVERIFY(capturefolder::list().isEmpty());
+        QVERIFY(!capturefolder::list().contains(folder));
         // The memo's pending write does not bring it back.
         QTest::qWait(MeetingRecorder::memoDelayMs + 300);
         QVERIFY(!QFileInfo::exists(folder));

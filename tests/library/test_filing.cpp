@@ -254,7 +254,7 @@ private slots:
         QCOMPARE(library.message(), QStringLiteral("前の失敗")); // filing leaves the banner alone
         QCOMPARE(library.items().size(), 1);
         QCOMPARE(library.items().first(), *record);
-        // The capture folder is only read.
+        // A folder outside the captures folder is only read, never removed.
         QVERIFY(QFile::exists(capture + QStringLiteral("/mic.caf")));
         // The mixdown is readable like the tracks beside it, not private to its temporary name.
         QVERIFY(QFileInfo(record->filePath(QStringLiteral("audio.m4a"))).permissions() & QFileDevice::ReadOther);

@@ -178,6 +178,133 @@ struct SourceCapture::Impl {
         return std::nullopt;
     }
 
+    // The context's last error, or `fallback` when it names none.
+    int contextError(int fallback)
+    {
+        pa_threaded_mainloop_lock(loop);
+        const int err = pa_context_errno(context);
+        pa_threaded_mainloop_unlock(loop);
+        return err ? err : fallback;
+    }
+
+    // Starts the loop thread and connects to the server, within the time limit.
+    std::optional<Failure> connect()
+    {
+        loop = pa_threaded_mainloop_new();
+        if (!loop)
+            return Failure{Step::Connect, PA_ERR_INTERNAL};
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Quorvix");
+        if (!context)
+            return Failure{Step::Connect, PA_ERR_INTERNAL};
+        pa_context_set_state_callback(context, &Impl::onContextState, this);
+        if (pa_threaded_mainloop_start(loop) < 0)
+            return Failure{Step::Connect, PA_ERR_INTERNAL};
+        pa_threaded_mainloop_lock(loop);
+        const int rc = pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+        pa_threaded_mainloop_unlock(loop);
+        if (rc < 0)
+            return Failure{Step::Connect, contextError(PA_ERR_CONNECTIONREFUSED)};
+        const bool settled = waitFor([&] {
+            return contextState == PA_CONTEXT_READY || contextState == PA_CONTEXT_FAILED
+                   || contextState == PA_CONTEXT_TERMINATED;
+        });
+        if (!settled)
+            return Failure{Step::Connect, PA_ERR_TIMEOUT};
+        if (contextState != PA_CONTEXT_READY)
+            return Failure{Step::Connect, contextError(PA_ERR_CONNECTIONREFUSED)};
+        return std::nullopt;
+    }
+
+    // The default device, and for the output its monitor: sets `name`.
+    std::optional<Failure> findSource()
+    {
+        if (auto err = request([&] { return pa_context_get_server_info(context, &Impl::onServerInfo, this); }))
+            return Failure{Step::DefaultDevice, *err};
+        QByteArray device;
+        {
+            std::lock_guard lock(mutex);
+            device = replyName;
+        }
+        if (source == Source::OutputMonitor) {
+            if (auto err = request([&] {
+                    return pa_context_get_sink_info_by_name(context, device.constData(), &Impl::onSinkInfo, this);
+                }))
+                return Failure{Step::Device, *err};
+            std::lock_guard lock(mutex);
+            device = replyName;
+        }
+        name = device;
+        return std::nullopt;
+    }
+
+    // The source's rate and channels, as float: sets `format` and `channelMap`.
+    std::optional<Failure> readFormat()
+    {
+        if (auto err = request([&] {
+                return pa_context_get_source_info_by_name(context, name.constData(), &Impl::onSourceInfo, this);
+            }))
+            return Failure{Step::Device, *err};
+        pa_sample_spec sampleFormat;
+        {
+            std::lock_guard lock(mutex);
+            sampleFormat = replySpec;
+            channelMap = replyMap;
+        }
+        sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+        if (forcedChannels > 0) {
+            sampleFormat.channels = uint8_t(forcedChannels);
+            pa_channel_map_init_extend(&channelMap, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+        }
+        // The usual layouts stop at six channels; a source with more keeps its own.
+        if (!pa_sample_spec_valid(&sampleFormat) || !pa_channel_map_compatible(&channelMap, &sampleFormat))
+            return Failure{Step::Format, PA_ERR_INVALID};
+        format = Format{int(sampleFormat.rate), int(sampleFormat.channels)};
+        return std::nullopt;
+    }
+
+    // Makes the record stream and asks for blocks of kFragmentFrames.
+    std::optional<Failure> connectStream(DataFn fn)
+    {
+        pa_sample_spec sampleFormat;
+        sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+        sampleFormat.rate = uint32_t(format.sampleRate);
+        sampleFormat.channels = uint8_t(format.channels);
+        pa_threaded_mainloop_lock(loop);
+        stream = pa_stream_new(context, "Quorvix", &sampleFormat, &channelMap);
+        if (!stream) {
+            pa_threaded_mainloop_unlock(loop);
+            return Failure{Step::Stream, contextError(PA_ERR_INTERNAL)};
+        }
+        data = std::move(fn);
+        pa_stream_set_state_callback(stream, &Impl::onStreamState, this);
+        pa_stream_set_read_callback(stream, &Impl::onRead, this);
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(-1);
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(kFragmentFrames * pa_frame_size(&sampleFormat));
+        const int rc = pa_stream_connect_record(stream, name.constData(), &attr, PA_STREAM_ADJUST_LATENCY);
+        pa_threaded_mainloop_unlock(loop);
+        if (rc < 0)
+            return Failure{Step::Start, contextError(PA_ERR_INTERNAL)};
+        return std::nullopt;
+    }
+
+    // Waits, within the time limit, until the stream records.
+    std::optional<Failure> waitForStream()
+    {
+        const bool settled = waitFor([&] {
+            return streamState == PA_STREAM_READY || streamState == PA_STREAM_FAILED
+                   || streamState == PA_STREAM_TERMINATED || contextState != PA_CONTEXT_READY;
+        });
+        if (!settled)
+            return Failure{Step::Start, PA_ERR_TIMEOUT};
+        if (streamState != PA_STREAM_READY)
+            return Failure{Step::Start, contextError(PA_ERR_INTERNAL)};
+        return std::nullopt;
+    }
+
     void teardown()
     {
         if (!loop)
@@ -231,131 +358,26 @@ std::optional<Failure> SourceCapture::open()
 {
     if (d->loop)
         return Failure{Step::Connect, PA_ERR_BADSTATE};
-    d->loop = pa_threaded_mainloop_new();
-    if (!d->loop)
-        return Failure{Step::Connect, PA_ERR_INTERNAL};
-    d->context = pa_context_new(pa_threaded_mainloop_get_api(d->loop), "Quorvix");
-    if (!d->context) {
+    std::optional<Failure> failure = d->connect();
+    if (!failure)
+        failure = d->findSource();
+    if (!failure)
+        failure = d->readFormat();
+    if (failure)
         d->teardown();
-        return Failure{Step::Connect, PA_ERR_INTERNAL};
-    }
-    pa_context_set_state_callback(d->context, &Impl::onContextState, d.get());
-    if (pa_threaded_mainloop_start(d->loop) < 0) {
-        d->teardown();
-        return Failure{Step::Connect, PA_ERR_INTERNAL};
-    }
-    pa_threaded_mainloop_lock(d->loop);
-    const int rc = pa_context_connect(d->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
-    const int connectErr = rc < 0 ? pa_context_errno(d->context) : 0;
-    pa_threaded_mainloop_unlock(d->loop);
-    if (rc < 0) {
-        d->teardown();
-        return Failure{Step::Connect, connectErr ? connectErr : int(PA_ERR_CONNECTIONREFUSED)};
-    }
-    const bool settled = d->waitFor([&] {
-        return d->contextState == PA_CONTEXT_READY || d->contextState == PA_CONTEXT_FAILED
-               || d->contextState == PA_CONTEXT_TERMINATED;
-    });
-    if (!settled || d->contextState != PA_CONTEXT_READY) {
-        pa_threaded_mainloop_lock(d->loop);
-        const int err = pa_context_errno(d->context);
-        pa_threaded_mainloop_unlock(d->loop);
-        d->teardown();
-        return Failure{Step::Connect, settled ? (err ? err : int(PA_ERR_CONNECTIONREFUSED)) : int(PA_ERR_TIMEOUT)};
-    }
-
-    // The default device, and for the output its monitor.
-    if (auto err = d->request([&] { return pa_context_get_server_info(d->context, &Impl::onServerInfo, d.get()); })) {
-        d->teardown();
-        return Failure{Step::DefaultDevice, *err};
-    }
-    QByteArray device;
-    {
-        std::lock_guard lock(d->mutex);
-        device = d->replyName;
-    }
-    if (d->source == Source::OutputMonitor) {
-        if (auto err = d->request([&] {
-                return pa_context_get_sink_info_by_name(d->context, device.constData(), &Impl::onSinkInfo, d.get());
-            })) {
-            d->teardown();
-            return Failure{Step::Device, *err};
-        }
-        std::lock_guard lock(d->mutex);
-        device = d->replyName;
-    }
-    d->name = device;
-
-    if (auto err = d->request([&] {
-            return pa_context_get_source_info_by_name(d->context, d->name.constData(), &Impl::onSourceInfo, d.get());
-        })) {
-        d->teardown();
-        return Failure{Step::Device, *err};
-    }
-    pa_sample_spec sampleFormat;
-    {
-        std::lock_guard lock(d->mutex);
-        sampleFormat = d->replySpec;
-        d->channelMap = d->replyMap;
-    }
-    sampleFormat.format = PA_SAMPLE_FLOAT32NE;
-    if (d->forcedChannels > 0) {
-        sampleFormat.channels = uint8_t(d->forcedChannels);
-        pa_channel_map_init_extend(&d->channelMap, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
-    }
-    // The usual layouts stop at six channels; a source with more keeps its own.
-    if (!pa_sample_spec_valid(&sampleFormat) || !pa_channel_map_compatible(&d->channelMap, &sampleFormat)) {
-        d->teardown();
-        return Failure{Step::Format, PA_ERR_INVALID};
-    }
-    d->format = Format{int(sampleFormat.rate), int(sampleFormat.channels)};
-    return std::nullopt;
+    return failure;
 }
 
 std::optional<Failure> SourceCapture::start(DataFn data)
 {
     if (!d->loop || !d->context || d->stream)
         return Failure{Step::Stream, PA_ERR_BADSTATE};
-    pa_sample_spec sampleFormat;
-    sampleFormat.format = PA_SAMPLE_FLOAT32NE;
-    sampleFormat.rate = uint32_t(d->format.sampleRate);
-    sampleFormat.channels = uint8_t(d->format.channels);
-    pa_threaded_mainloop_lock(d->loop);
-    d->stream = pa_stream_new(d->context, "Quorvix", &sampleFormat, &d->channelMap);
-    if (!d->stream) {
-        const int err = pa_context_errno(d->context);
-        pa_threaded_mainloop_unlock(d->loop);
+    std::optional<Failure> failure = d->connectStream(std::move(data));
+    if (!failure)
+        failure = d->waitForStream();
+    if (failure)
         d->teardown();
-        return Failure{Step::Stream, err ? err : int(PA_ERR_INTERNAL)};
-    }
-    d->data = std::move(data);
-    pa_stream_set_state_callback(d->stream, &Impl::onStreamState, d.get());
-    pa_stream_set_read_callback(d->stream, &Impl::onRead, d.get());
-    pa_buffer_attr attr;
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(-1);
-    attr.prebuf = uint32_t(-1);
-    attr.minreq = uint32_t(-1);
-    attr.fragsize = uint32_t(kFragmentFrames * pa_frame_size(&sampleFormat));
-    const int rc = pa_stream_connect_record(d->stream, d->name.constData(), &attr, PA_STREAM_ADJUST_LATENCY);
-    const int connectErr = rc < 0 ? pa_context_errno(d->context) : 0;
-    pa_threaded_mainloop_unlock(d->loop);
-    if (rc < 0) {
-        d->teardown();
-        return Failure{Step::Start, connectErr ? connectErr : int(PA_ERR_INTERNAL)};
-    }
-    const bool settled = d->waitFor([&] {
-        return d->streamState == PA_STREAM_READY || d->streamState == PA_STREAM_FAILED
-               || d->streamState == PA_STREAM_TERMINATED || d->contextState != PA_CONTEXT_READY;
-    });
-    if (!settled || d->streamState != PA_STREAM_READY) {
-        pa_threaded_mainloop_lock(d->loop);
-        const int err = pa_context_errno(d->context);
-        pa_threaded_mainloop_unlock(d->loop);
-        d->teardown();
-        return Failure{Step::Start, settled ? (err ? err : int(PA_ERR_INTERNAL)) : int(PA_ERR_TIMEOUT)};
-    }
-    return std::nullopt;
+    return failure;
 }
 
 void SourceCapture::stop()
