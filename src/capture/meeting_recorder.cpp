@@ -268,8 +268,9 @@ void MeetingRecorder::setMemo(const QString &memo)
         return;
     m_memo = memo;
     emit memoChanged();
-    // Kept in the capture folder a moment after each change, so a crash keeps what was typed.
-    if (m_recording)
+    // Kept in the capture folder at most a moment after each change (also while
+    // typing goes on), so a crash keeps what was typed.
+    if (m_recording && !m_memoWrite.isActive())
         m_memoWrite.start();
 }
 

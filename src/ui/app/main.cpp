@@ -1,8 +1,11 @@
 #include "main_window.h"
 
+#include "capture/calendar_link.h"
 #include "capture/capture_filing.h"
 #include "library/capture_recovery.h"
 #include "library/library.h"
+#include "platform/preference_keys.h"
+#include "platform/preferences.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -32,8 +35,14 @@ int main(int argc, char *argv[])
     harklog::CaptureRecovery recovery(library);
     harklog::MainWindow window(library);
     window.show();
-    // Once the window stands (and has allowed the calendar watch), without
-    // holding up the start.
-    QTimer::singleShot(0, &recovery, [&recovery] { recovery.recoverOrphans(); });
+    // Once the window stands, without holding up the start. The calendar names
+    // a recovered meeting only once its watch is allowed, which setup grants.
+    QTimer::singleShot(0, &recovery, [&recovery] {
+        auto &calendar = harklog::CalendarLink::shared();
+        if (harklog::Preferences::instance().boolean(harklog::prefs::setupDone, harklog::prefs::setupDoneDefault)
+            && !calendar.granted())
+            calendar.start();
+        recovery.recoverOrphans();
+    });
     return app.exec();
 }
