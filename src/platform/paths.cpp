@@ -28,8 +28,8 @@ QString calendarsRoot()
 
 QString stateRoot()
 {
-    // Qt 6.4 knows no state location: read the variable as the base directory
-    // specification says, ignoring a relative value.
+    // Qt 6.4 knows no state location: read the variable as the XDG base
+    // directory rules say, ignoring a relative value.
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
