@@ -3,3 +3,4 @@ harklog_add_test(NAME test_component_models SOURCES ${CMAKE_CURRENT_LIST_DIR}/te
                  LIBS harklog_components Qt6::DBus LABELS ui dbus)
 harklog_add_test(NAME test_component_views SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_component_views.cpp
                  LIBS harklog_components_views LABELS ui)
+harklog_add_test(NAME test_player SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player.cpp LIBS harklog_components LABELS ui)

@@ -7,14 +7,20 @@
 #include "ui/components/empty_card.h"
 #include "ui/components/flow_layout.h"
 #include "ui/components/level_meter.h"
+#include "ui/components/player.h"
+#include "ui/components/player_bar.h"
 #include "ui/components/symbol_widgets.h"
 #include "ui/components/tab_strip.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QSlider>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+
+#include "fake_audio.h"
 
 using namespace harklog;
 
@@ -183,6 +189,68 @@ private slots:
         QTRY_COMPARE(darkest(), 255); // white on dark
         symbols::setSymbol(&button, QStringLiteral("pause.circle.fill"), 16);
         QCOMPARE(symbols::symbolOf(&button), QStringLiteral("pause.circle.fill"));
+    }
+
+    void playerBar()
+    {
+        auto log = std::make_shared<test::FakeLog>();
+        Player player(test::fakeOpener(log));
+        player.load(QStringLiteral("a.m4a"));
+        PlayerBar bar(&player);
+        bar.resize(700, 48);
+        bar.show();
+        auto *play = bar.findChild<QToolButton *>(QStringLiteral("playerPlay"));
+        auto *slider = bar.findChild<QSlider *>(QStringLiteral("playerSlider"));
+        auto *elapsed = bar.findChild<QLabel *>(QStringLiteral("playerElapsed"));
+        auto *length = bar.findChild<QLabel *>(QStringLiteral("playerDuration"));
+        auto *speed = bar.findChild<QToolButton *>(QStringLiteral("playerSpeed"));
+        QVERIFY(play && slider && elapsed && length && speed);
+        QCOMPARE(length->text(), QStringLiteral("1:40"));
+        QCOMPARE(slider->maximum(), 100000);
+        QCOMPARE(bar.findChild<QToolButton *>(QStringLiteral("playerBack"))->toolTip(), QStringLiteral("15秒戻る"));
+        QCOMPARE(bar.findChild<QToolButton *>(QStringLiteral("playerForward"))->toolTip(), QStringLiteral("15秒進む"));
+
+        QCOMPARE(symbols::symbolOf(play), QStringLiteral("play.circle.fill"));
+        QCOMPARE(play->toolTip(), QStringLiteral("聞く"));
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(player.playing());
+        QCOMPARE(symbols::symbolOf(play), QStringLiteral("pause.circle.fill"));
+        QCOMPARE(play->toolTip(), QStringLiteral("止める"));
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(!player.playing());
+
+        // A click on the groove goes there at once, without starting.
+        log->calls.clear();
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+        QVERIFY2(std::abs(player.current() - 75.0) < 3.0, qPrintable(QString::number(player.current())));
+        QCOMPARE(log->calls.filter(QStringLiteral("seek")).size(), 1);
+        QVERIFY(!player.playing());
+
+        // A drag moves the player once, on release; meanwhile the time follows the thumb.
+        log->calls.clear();
+        slider->setSliderDown(true);
+        slider->setSliderPosition(20000);
+        slider->setSliderPosition(30000);
+        QCOMPARE(elapsed->text(), QStringLiteral("0:30"));
+        QVERIFY(log->calls.isEmpty());
+        slider->setSliderDown(false);
+        QCOMPARE(log->calls, QStringList{QStringLiteral("seek 30")});
+        QCOMPARE(player.current(), 30.0);
+
+        QTest::mouseClick(bar.findChild<QToolButton *>(QStringLiteral("playerBack")), Qt::LeftButton);
+        QCOMPARE(player.current(), 15.0);
+
+        // The speed menu: the label follows at once; the chosen entry has the check mark.
+        QCOMPARE(speed->text(), QStringLiteral("1×"));
+        auto *menu = speed->menu();
+        emit menu->aboutToShow();
+        menu->findChild<QAction *>(QStringLiteral("speed 1.5×"))->trigger();
+        QCOMPARE(player.rate(), 1.5f);
+        QCOMPARE(speed->text(), QStringLiteral("1.5×"));
+        emit menu->aboutToShow();
+        for (QAction *a : menu->actions())
+            QCOMPARE(a->property("symbol").toString() == QLatin1String("checkmark"), a->text() == QStringLiteral("1.5×"));
+        QVERIFY(!player.playing());
     }
 
     void emptyCard()

@@ -18,20 +18,19 @@ EmptyCard::EmptyCard(const QString &systemImage, const QString &title, const QSt
 {
     m_column->setContentsMargins(24, 40, 24, 40);
     m_column->setSpacing(12);
-    m_column->setAlignment(Qt::AlignHCenter);
 
     auto *image = new QLabel(this);
     image->setObjectName(QStringLiteral("emptyCardSymbol"));
     image->setAlignment(Qt::AlignHCenter);
     symbols::setSymbol(image, systemImage, 30, symbols::Tone::Secondary);
-    m_column->addWidget(image);
+    m_column->addWidget(image, 0, Qt::AlignHCenter);
 
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("emptyCardTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setAlignment(Qt::AlignHCenter);
     titleLabel->setFont(style::font(style::TextStyle::Headline));
-    m_column->addWidget(titleLabel);
+    m_column->addWidget(titleLabel, 0, Qt::AlignHCenter);
 
     m_message = new QLabel(message, this);
     m_message->setObjectName(QStringLiteral("emptyCardMessage"));

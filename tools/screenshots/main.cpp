@@ -1,0 +1,63 @@
+// Renders every scene of the screenshot list into OUTDIR as PNG files, once in
+// the light and once in the dark appearance.
+// Usage: harklog_screenshots OUTDIR [NAME-FILTER]   (run by scripts/screenshots)
+#include "scenes.h"
+
+#include "ui/components/appearance.h"
+#include "ui/components/look.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+using namespace harklog;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("HARKLOG"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: harklog_screenshots OUTDIR [NAME-FILTER]\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        return 1;
+    }
+    style::setUpApplicationLook(app);
+
+    screenshots::SceneList list;
+    screenshots::addComponentScenes(list);
+
+    int written = 0;
+    for (const auto &[scheme, suffix] : {std::pair{ColorScheme::Light, "light"}, std::pair{ColorScheme::Dark, "dark"}}) {
+        Appearance::instance().setColorScheme(scheme);
+        for (const screenshots::Scene &scene : list.scenes()) {
+            if (!filter.isEmpty() && !scene.name.contains(filter))
+                continue;
+            std::unique_ptr<QWidget> widget(scene.make());
+            widget->setAttribute(Qt::WA_DontShowOnScreen, false);
+            widget->setAutoFillBackground(true);
+            widget->resize(scene.size);
+            widget->show();
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < scene.settleMs)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            const QString file = out.filePath(scene.name + QLatin1Char('-') + QLatin1String(suffix) + ".png");
+            if (!widget->grab().save(file)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                return 1;
+            }
+            ++written;
+        }
+    }
+    std::printf("%d pictures in %s\n", written, qPrintable(out.path()));
+    return 0;
+}
