@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "platform/audio/audio_decode.h"
+#include "platform/preference_keys.h"
 #include "platform/preferences.h"
 #include "platform/speech/speech_recognizer.h"
 #include "platform/whisper/whisper_api.h"
@@ -24,6 +25,8 @@ namespace harklog::speech_engine {
 namespace {
 
 Q_GLOBAL_STATIC(QThreadPool, g_pool)
+
+const QString japanese = QStringLiteral("ja-JP");
 
 // Hands a text to `progress` on the main thread, in the order posted.
 void postProgress(const ProgressFn &progress, const QString &text)
@@ -46,18 +49,27 @@ Error makeError(const QString &message)
     return Error{domains::quorvix, 1, message};
 }
 
-QString currentMethod()
+QString chooseMethod(const QString &setting, bool whisperUsable, bool platformHasJapanese)
 {
-    if (Preferences::instance().string(prefs::sttMethod, prefs::sttMethodDefault) == prefs::sttMethodWhisper && whisper::available() && whisperModelPath())
+    // Keeping the platform engine where it has no Japanese would fail every
+    // recording on a machine that can transcribe it.
+    if (whisperUsable && (setting == prefs::sttMethodWhisper || !platformHasJapanese))
         return prefs::sttMethodWhisper;
     return prefs::sttMethodPlatform;
 }
 
+QString effectiveSTTMethod()
+{
+    const bool whisperUsable = whisper::available() && whisperModelPath();
+    return chooseMethod(Preferences::instance().string(prefs::sttMethod, prefs::sttMethodDefault), whisperUsable,
+                        !speech::modelFolder(japanese).isEmpty());
+}
+
 QCoro::Task<Result<TranscriptSegments>> transcribe(QString path, ProgressFn progress)
 {
-    if (currentMethod() == prefs::sttMethodWhisper)
+    if (effectiveSTTMethod() == prefs::sttMethodWhisper)
         co_return co_await whisperTranscribe(path);
-    co_return co_await recognizeWithPlatform(path, QStringLiteral("ja-JP"), progress);
+    co_return co_await recognizeWithPlatform(path, japanese, progress);
 }
 
 QCoro::Task<Result<TranscriptSegments>> recognizeWithPlatform(QString path, QString language, ProgressFn progress)

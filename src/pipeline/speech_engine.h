@@ -11,9 +11,15 @@ class QThreadPool;
 // The choice of speech engine and the platform recogniser.
 namespace harklog::speech_engine {
 
-// "whisper" when the user chose it, this build carries whisper and a model is
-// installed; "apple" (the platform recogniser) otherwise. Reads the preferences each time.
-QString currentMethod();
+// The engine a transcription uses, as a value of the "sttMethod" preference:
+// whisper when it is usable (this build carries it and a model is found) and
+// either the user chose it or the platform engine cannot do Japanese at all;
+// the platform engine otherwise.
+QString chooseMethod(const QString &setting, bool whisperUsable, bool platformHasJapanese);
+
+// The engine the next transcription will use, for the settings and the
+// transcribe menu to show. Reads the preferences and looks for models each time.
+QString effectiveSTTMethod();
 
 // The general error: domain "Quorvix", code 1.
 Error makeError(const QString &message);

@@ -28,6 +28,7 @@ inline QString whisperStopped(int rc)
 {
     return QStringLiteral("whisper が止まりました（%1）").arg(rc);
 }
+inline const QString whisperInterrupted = QStringLiteral("文字起こしを途中で止めました");
 inline const QString whisperUnavailable = QStringLiteral("このコンピュータでは whisper を使えません");
 
 // Model download

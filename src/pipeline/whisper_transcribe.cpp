@@ -4,10 +4,50 @@
 #include "speech_strings.h"
 #include "whisper_model.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
+#include <QThreadPool>
 #include <QtConcurrent>
 
+#include <atomic>
+
 namespace harklog {
+
+namespace {
+
+// Raised by every stop; work ends when it changed since the work was queued.
+std::atomic<quint64> g_stops = 0;
+
+// The whisper work waits here for its turn: one at a time, first come first served.
+class WhisperQueue : public QThreadPool {
+public:
+    WhisperQueue() { setMaxThreadCount(1); }
+    // A process that ends without quitting the application still does not wait for a whole run.
+    ~WhisperQueue() override
+    {
+        stopWhisperRuns();
+        waitForDone();
+    }
+};
+
+Q_GLOBAL_STATIC(WhisperQueue, g_queue)
+
+void stopAtQuitOnce()
+{
+    static bool connected = false;
+    if (connected || !QCoreApplication::instance())
+        return;
+    connected = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                     [] { stopWhisperRuns(); });
+}
+
+} // namespace
+
+void stopWhisperRuns()
+{
+    ++g_stops;
+}
 
 Error whisperError(const QString &message)
 {
@@ -46,11 +86,17 @@ QCoro::Task<Result<TranscriptSegments>> whisperTranscribe(QString path, WhisperR
         co_return whisperError(strings::speech::whisperNoModel);
     if (!runner)
         runner = &whisper::run;
+    whisper::quietLog();
+    stopAtQuitOnce();
 
-    // One job for both steps: the samples stay off the main thread, and the
-    // run blocks a thread of our own pool, never the global one.
+    // One job for both steps, decoded only when its turn comes so that waiting
+    // work holds no samples; it blocks a thread of our own, never the global pool.
+    const quint64 queuedAt = g_stops.load();
+    const whisper::StopCheck stop = [queuedAt] { return g_stops.load() != queuedAt; };
     QFuture<Result<TranscriptSegments>> work = QtConcurrent::run(
-        &speech_engine::speechPool(), [path, modelPath = *model, runner]() -> Result<TranscriptSegments> {
+        static_cast<QThreadPool *>(g_queue), [path, modelPath = *model, runner, stop]() -> Result<TranscriptSegments> {
+            if (stop())
+                return whisperError(strings::speech::whisperInterrupted);
             // whisper.cpp counts samples in a 32-bit int.
             Result<QList<float>> samples = loadSamples(path, std::numeric_limits<int>::max());
             if (!samples)
@@ -58,7 +104,7 @@ QCoro::Task<Result<TranscriptSegments>> whisperTranscribe(QString path, WhisperR
             if (samples.value().isEmpty())
                 return TranscriptSegments{};
             const whisper::RunOutcome outcome =
-                runner(modelPath, samples.value().constData(), static_cast<int>(samples.value().size()));
+                runner(modelPath, samples.value().constData(), static_cast<int>(samples.value().size()), stop);
             switch (outcome.status) {
             case whisper::RunStatus::Ok:
                 break;
@@ -68,6 +114,8 @@ QCoro::Task<Result<TranscriptSegments>> whisperTranscribe(QString path, WhisperR
                 return whisperError(strings::speech::whisperLoadFailed);
             case whisper::RunStatus::Failed:
                 return whisperError(strings::speech::whisperStopped(outcome.code));
+            case whisper::RunStatus::Stopped:
+                return whisperError(strings::speech::whisperInterrupted);
             }
             TranscriptSegments segments;
             segments.reserve(outcome.pieces.size());

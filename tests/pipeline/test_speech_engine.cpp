@@ -6,6 +6,7 @@
 
 #include "platform/audio/audio_decode.h"
 #include "platform/paths.h"
+#include "platform/preference_keys.h"
 #include "platform/preferences.h"
 #include "platform/speech/speech_recognizer.h"
 #include "platform/whisper/whisper_api.h"
@@ -15,8 +16,12 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
+
+#include <atomic>
 
 using namespace harklog;
 
@@ -60,10 +65,14 @@ private slots:
 
     void methodChoice_data();
     void methodChoice();
+    void effectiveMethodOnThisMachine_data();
+    void effectiveMethodOnThisMachine();
 
     void whisperRoute();
     void whisperRouteErrors_data();
     void whisperRouteErrors();
+    void whisperRunsOneAtATimeInOrder();
+    void quittingEndsRunningAndWaitingWhisper();
 
     void recognisesEnglishSpeechWithTimes();
     void japaneseIsUnsupported();
@@ -206,26 +215,53 @@ void TestSpeechEngine::tooLongFailsBeforeTakingMemory()
 
 void TestSpeechEngine::methodChoice_data()
 {
-    QTest::addColumn<QVariant>("setting");
-    QTest::addColumn<bool>("model");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("whisperUsable");
+    QTest::addColumn<bool>("platformJapanese");
     QTest::addColumn<QString>("expected");
-    const QString whisperIfBuilt = whisper::available() ? QStringLiteral("whisper") : QStringLiteral("apple");
-    QTest::newRow("absent") << QVariant() << true << "apple";
-    QTest::newRow("whisper without model") << QVariant(QStringLiteral("whisper")) << false << "apple";
-    QTest::newRow("capital letter") << QVariant(QStringLiteral("Whisper")) << true << "apple";
-    QTest::newRow("whisper with model") << QVariant(QStringLiteral("whisper")) << true << whisperIfBuilt;
+    QTest::newRow("whisper chosen") << "whisper" << true << true << "whisper";
+    QTest::newRow("whisper chosen, no model or not built") << "whisper" << false << false << "apple";
+    QTest::newRow("default, platform has Japanese") << "apple" << true << true << "apple";
+    QTest::newRow("default, platform without Japanese") << "apple" << true << false << "whisper";
+    QTest::newRow("default, platform without Japanese, no whisper") << "apple" << false << false << "apple";
+    QTest::newRow("absent, platform without Japanese") << "" << true << false << "whisper";
+    QTest::newRow("capital letter, platform has Japanese") << "Whisper" << true << true << "apple";
+    QTest::newRow("capital letter, platform without Japanese") << "Whisper" << true << false << "whisper";
 }
 
 void TestSpeechEngine::methodChoice()
 {
+    QFETCH(QString, setting);
+    QFETCH(bool, whisperUsable);
+    QFETCH(bool, platformJapanese);
+    QFETCH(QString, expected);
+    QCOMPARE(speech_engine::chooseMethod(setting, whisperUsable, platformJapanese), expected);
+}
+
+void TestSpeechEngine::effectiveMethodOnThisMachine_data()
+{
+    QTest::addColumn<QVariant>("setting");
+    QTest::addColumn<bool>("model");
+    QTest::addColumn<bool>("whisperExpected");
+    // Debian's platform engine has no Japanese: whisper wins wherever it is usable.
+    QTest::newRow("absent, model") << QVariant() << true << true;
+    QTest::newRow("apple, model") << QVariant(QStringLiteral("apple")) << true << true;
+    QTest::newRow("whisper, no model") << QVariant(QStringLiteral("whisper")) << false << false;
+    QTest::newRow("whisper, model") << QVariant(QStringLiteral("whisper")) << true << true;
+}
+
+void TestSpeechEngine::effectiveMethodOnThisMachine()
+{
     QFETCH(QVariant, setting);
     QFETCH(bool, model);
-    QFETCH(QString, expected);
+    QFETCH(bool, whisperExpected);
+    QVERIFY(speech::modelFolder(QStringLiteral("ja-JP")).isEmpty());
     if (setting.isValid())
         Preferences::instance().setValue(prefs::sttMethod, setting);
     if (model)
         placeModel(paths::home() + QStringLiteral("/whisper-models/ggml-small.bin"));
-    QCOMPARE(speech_engine::currentMethod(), expected);
+    const bool whisper = whisperExpected && whisper::available();
+    QCOMPARE(speech_engine::effectiveSTTMethod(), whisper ? prefs::sttMethodWhisper : prefs::sttMethodPlatform);
 }
 
 void TestSpeechEngine::whisperRoute()
@@ -237,7 +273,7 @@ void TestSpeechEngine::whisperRoute()
     int runs = 0;
     QString seenModel;
     int seenCount = -1;
-    const WhisperRunner runner = [&](const QString &model, const float *, int count) {
+    const WhisperRunner runner = [&](const QString &model, const float *, int count, const whisper::StopCheck &) {
         ++runs;
         seenModel = model;
         seenCount = count;
@@ -285,12 +321,88 @@ void TestSpeechEngine::whisperRouteErrors()
     const QString audio = fixture(QStringLiteral("route-err.wav"));
     QVERIFY(make("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", audio, "synth", "0.2", "sine", "440"}));
     placeModel(paths::modelsRoot() + QStringLiteral("/ggml-large-v3-turbo.bin"));
-    const WhisperRunner runner = [&](const QString &, const float *, int) {
+    const WhisperRunner runner = [&](const QString &, const float *, int, const whisper::StopCheck &) {
         return whisper::RunOutcome{whisper::RunStatus(status), code, {}};
     };
     auto result = QCoro::waitFor(whisperTranscribe(audio, runner));
     QVERIFY(!result.ok());
     QCOMPARE(result.error(), (Error{domains::whisper, 1, message}));
+}
+
+void TestSpeechEngine::whisperRunsOneAtATimeInOrder()
+{
+    placeModel(paths::modelsRoot() + QStringLiteral("/ggml-large-v3-turbo.bin"));
+    QStringList files;
+    for (int i = 1; i <= 3; ++i) {
+        files << fixture(QStringLiteral("turn-%1.wav").arg(i));
+        QVERIFY(make("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", files.last(), "synth", QString::number(0.1 * i),
+                             "sine", "440"}));
+    }
+    // Each run tells itself apart by its length. The first one lingers, so a
+    // second run that did not wait for its turn would be seen overlapping it.
+    std::atomic<int> running = 0;
+    std::atomic<int> overlaps = 0;
+    QList<int> order; // written by one run at a time
+    const WhisperRunner runner = [&](const QString &, const float *, int count, const whisper::StopCheck &) {
+        if (++running > 1)
+            ++overlaps;
+        if (order.isEmpty())
+            QThread::msleep(200);
+        order << count / 1600;
+        --running;
+        return whisper::RunOutcome{whisper::RunStatus::Ok, 0, {{0, QString::number(count)}}};
+    };
+    std::vector<QCoro::Task<Result<TranscriptSegments>>> tasks;
+    for (const QString &file : files)
+        tasks.push_back(whisperTranscribe(file, runner));
+    for (int i = 0; i < 3; ++i) {
+        const auto result = QCoro::waitFor(std::move(tasks[i]));
+        QVERIFY(result.ok());
+        QCOMPARE(result.value().first().text, QString::number(1600 * (i + 1)));
+    }
+    QCOMPARE(order, (QList<int>{1, 2, 3}));
+    QCOMPARE(overlaps.load(), 0);
+}
+
+void TestSpeechEngine::quittingEndsRunningAndWaitingWhisper()
+{
+    placeModel(paths::modelsRoot() + QStringLiteral("/ggml-large-v3-turbo.bin"));
+    const QString audio = fixture(QStringLiteral("quit.wav"));
+    QVERIFY(make("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", audio, "synth", "0.2", "sine", "440"}));
+
+    // Like whisper: compute until the stop check says otherwise. Without a stop
+    // this never ends and the test fails on its time-out.
+    QSemaphore computing;
+    std::atomic<int> runs = 0;
+    const WhisperRunner endless = [&](const QString &, const float *, int, const whisper::StopCheck &stop) {
+        ++runs;
+        computing.release();
+        while (!stop())
+            QThread::msleep(1);
+        return whisper::RunOutcome{whisper::RunStatus::Stopped, -6, {}};
+    };
+    auto running = whisperTranscribe(audio, endless);
+    auto waiting = whisperTranscribe(audio, endless);
+    computing.acquire();
+
+    // The application quits: its loop ends and says so.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    qApp->exec();
+
+    const Error stopped{domains::whisper, 1, strings::speech::whisperInterrupted};
+    const auto first = QCoro::waitFor(std::move(running));
+    QVERIFY(!first.ok());
+    QCOMPARE(first.error(), stopped);
+    const auto second = QCoro::waitFor(std::move(waiting));
+    QVERIFY(!second.ok());
+    QCOMPARE(second.error(), stopped);
+    QCOMPARE(runs.load(), 1); // the waiting one never started
+
+    // Work asked for afterwards runs as usual.
+    const WhisperRunner quick = [](const QString &, const float *, int, const whisper::StopCheck &stop) {
+        return whisper::RunOutcome{stop() ? whisper::RunStatus::Stopped : whisper::RunStatus::Ok, 0, {}};
+    };
+    QVERIFY(QCoro::waitFor(whisperTranscribe(audio, quick)).ok());
 }
 
 void TestSpeechEngine::recognisesEnglishSpeechWithTimes()

@@ -5,6 +5,9 @@
 
 #include <QThread>
 
+#include <atomic>
+#include <thread>
+
 using namespace harklog;
 
 // Our binding, compiled against a fake libwhisper that records what it is given.
@@ -12,25 +15,30 @@ class TestWhisperBinding : public QObject {
     Q_OBJECT
 private slots:
     void passesTheFixedParameters();
+    void setsTheLogOncePerProcess();
     void keepsTrimmedSegmentsInOrder();
+    void carriesCutCharactersToTheNextSegment_data();
+    void carriesCutCharactersToTheNextSegment();
     void failuresFreeTheContext_data();
     void failuresFreeTheContext();
+    void stopEndsARunningComputation();
+    void stopBeforeTheRunLoadsNothing();
     void threadCount_data();
     void threadCount();
 };
 
 void TestWhisperBinding::passesTheFixedParameters()
 {
+    whisper::quietLog();
     fakewhisper::reset();
     const QList<float> samples{0.5f, -0.25f, 0.125f};
     const auto outcome = whisper::run(QStringLiteral("/models/ggml-small.bin"), samples.constData(), 3);
     QCOMPARE(outcome.status, whisper::RunStatus::Ok);
     const auto &seen = fakewhisper::seen();
-    const QStringList order{"whisper_log_set", "whisper_context_default_params", "whisper_init_from_file_with_params",
+    const QStringList order{"whisper_context_default_params", "whisper_init_from_file_with_params",
                             "whisper_full_default_params", "whisper_full", "whisper_full_n_segments", "whisper_free"};
     QCOMPARE(seen.calls, order);
-    QVERIFY(seen.logCallbackSet);
-    QVERIFY(seen.logUserDataNull);
+    QVERIFY(!seen.abortCallbackSet); // nothing asked to be able to stop this run
     QCOMPARE(seen.modelPath, QByteArray("/models/ggml-small.bin"));
     QVERIFY(seen.contextParams.use_gpu);
     QVERIFY(seen.contextParams.flash_attn);
@@ -55,6 +63,21 @@ void TestWhisperBinding::passesTheFixedParameters()
     QCOMPARE(seen.contextsAlive, 0);
 }
 
+void TestWhisperBinding::setsTheLogOncePerProcess()
+{
+    // Runs on two threads and more calls: the log is set once, to a discarding callback.
+    fakewhisper::reset();
+    whisper::quietLog();
+    const float one = 0;
+    std::thread other([&] { whisper::run(QStringLiteral("m.bin"), &one, 1); });
+    other.join();
+    QCOMPARE(whisper::run(QStringLiteral("m.bin"), &one, 1).status, whisper::RunStatus::Ok);
+    const fakewhisper::LogSeen log = fakewhisper::logSeen();
+    QCOMPARE(log.count, 1);
+    QVERIFY(log.callbackSet);
+    QVERIFY(log.userDataNull);
+}
+
 void TestWhisperBinding::keepsTrimmedSegmentsInOrder()
 {
     fakewhisper::Script script;
@@ -76,6 +99,45 @@ void TestWhisperBinding::keepsTrimmedSegmentsInOrder()
     QCOMPARE(outcome.pieces[2].text, QStringLiteral("順番どおり"));
     QCOMPARE(fakewhisper::seen().calls.last(), QStringLiteral("whisper_free"));
     QCOMPARE(fakewhisper::seen().contextsAlive, 0);
+}
+
+void TestWhisperBinding::carriesCutCharactersToTheNextSegment_data()
+{
+    // "日本" is E6 97 A5 E6 9C AC; "🎉" is F0 9F 8E 89.
+    QTest::addColumn<QList<QByteArray>>("texts");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("three-byte character cut after one byte")
+        << QList<QByteArray>{"\xE6\x97\xA5\xE6", "\x9C\xAC\xE3\x81\xA7\xE3\x81\x99"}
+        << QStringList{"日", "本です"};
+    QTest::newRow("three-byte character cut after two bytes")
+        << QList<QByteArray>{" 日\xE6\x9C", "\xAC "} << QStringList{"日", "本"};
+    QTest::newRow("four-byte character cut after three bytes")
+        << QList<QByteArray>{"乾杯\xF0\x9F\x8E", "\x89!"} << QStringList{"乾杯", "🎉!"};
+    QTest::newRow("carried across a segment of only a cut character")
+        << QList<QByteArray>{"日\xE6", "\x9C", "\xAC本"} << QStringList{"日", "本本"};
+    QTest::newRow("whole characters are not held back")
+        << QList<QByteArray>{"日本", "です"} << QStringList{"日本", "です"};
+    QTest::newRow("a cut character at the very end is dropped")
+        << QList<QByteArray>{"日本\xE3\x81"} << QStringList{"日本"};
+    QTest::newRow("invalid bytes stay replaced, not carried")
+        << QList<QByteArray>{"a\xFF", "b"} << QStringList{"a\uFFFD", "b"};
+}
+
+void TestWhisperBinding::carriesCutCharactersToTheNextSegment()
+{
+    QFETCH(QList<QByteArray>, texts);
+    QFETCH(QStringList, expected);
+    fakewhisper::Script script;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        script.segments.append({100 * i, texts[i]});
+    fakewhisper::reset(script);
+    const float one = 0;
+    const auto outcome = whisper::run(QStringLiteral("m.bin"), &one, 1);
+    QCOMPARE(outcome.status, whisper::RunStatus::Ok);
+    QStringList got;
+    for (const auto &piece : outcome.pieces)
+        got << piece.text;
+    QCOMPARE(got, expected);
 }
 
 void TestWhisperBinding::failuresFreeTheContext_data()
@@ -104,6 +166,41 @@ void TestWhisperBinding::failuresFreeTheContext()
     QVERIFY(outcome.pieces.isEmpty());
     QCOMPARE(fakewhisper::seen().contextsAlive, 0);
     QVERIFY(!fakewhisper::seen().calls.contains(QStringLiteral("whisper_full_n_segments")));
+}
+
+void TestWhisperBinding::stopEndsARunningComputation()
+{
+    // The fake computes until its abort callback says stop: without the
+    // callback this run never ends and the test fails on its time-out.
+    fakewhisper::Script script;
+    script.computeUntilAborted = true;
+    script.segments = {{0, QByteArray("never read")}};
+    fakewhisper::reset(script);
+    std::atomic<bool> quitting = false;
+    whisper::RunOutcome outcome;
+    std::thread worker([&] {
+        const float one = 0;
+        outcome = whisper::run(QStringLiteral("m.bin"), &one, 1, [&] { return quitting.load(); });
+    });
+    fakewhisper::waitUntilComputing();
+    quitting = true;
+    worker.join();
+    QCOMPARE(outcome.status, whisper::RunStatus::Stopped);
+    QVERIFY(outcome.pieces.isEmpty());
+    const auto &seen = fakewhisper::seen();
+    QVERIFY(seen.abortCallbackSet);
+    QVERIFY(seen.aborted);
+    QCOMPARE(seen.contextsAlive, 0);
+    QVERIFY(!seen.calls.contains(QStringLiteral("whisper_full_n_segments")));
+}
+
+void TestWhisperBinding::stopBeforeTheRunLoadsNothing()
+{
+    fakewhisper::reset();
+    const float one = 0;
+    const auto outcome = whisper::run(QStringLiteral("m.bin"), &one, 1, [] { return true; });
+    QCOMPARE(outcome.status, whisper::RunStatus::Stopped);
+    QVERIFY(fakewhisper::seen().calls.isEmpty());
 }
 
 void TestWhisperBinding::threadCount_data()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 // Our side of whisper.cpp: one transcription run through its C interface.
 // Built on libwhisper when the build finds it, otherwise as a stand-in that
@@ -10,6 +13,10 @@ namespace harklog::whisper {
 
 // True when this build carries libwhisper.
 bool available();
+
+// Silences whisper's and ggml's log for the whole process. Only the first call
+// does anything; call it before the first run, on any thread.
+void quietLog();
 
 // Worker threads for one run: two processors stay free, never more than eight.
 int threadCount(int activeProcessors);
@@ -24,6 +31,7 @@ enum class RunStatus {
     Unavailable, // built without libwhisper
     LoadFailed,  // the model file could not be loaded
     Failed,      // whisper_full returned `code`
+    Stopped,     // `stop` turned true before or during the run
 };
 
 struct RunOutcome {
@@ -32,8 +40,25 @@ struct RunOutcome {
     QList<Piece> pieces;
 };
 
+// Asked from the run's thread and whisper's own; true ends the run.
+using StopCheck = std::function<bool()>;
+
 // Loads the model, transcribes `count` samples (16 kHz mono float) in Japanese
-// with beam search and frees the model again. Blocks for the whole run.
-RunOutcome run(const QString &modelPath, const float *samples, int count);
+// with beam search and frees the model again. Blocks for the whole run, unless
+// `stop` turns true: whisper then ends at its next step (through its abort callback).
+RunOutcome run(const QString &modelPath, const float *samples, int count, const StopCheck &stop = {});
+
+// Turns segment texts into pieces. whisper cuts segments between tokens, which
+// may fall inside a UTF-8 character: those bytes wait for the next segment.
+class PieceCollector {
+public:
+    // `text` may be null (no text for this segment). t0 counts hundredths of a second.
+    void add(long long t0, const char *text);
+    QList<Piece> take();
+
+private:
+    QByteArray m_carry;
+    QList<Piece> m_pieces;
+};
 
 } // namespace harklog::whisper

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QThread>
 
-#include <algorithm>
+#include <mutex>
 
 namespace harklog::whisper {
 
@@ -13,8 +13,23 @@ namespace {
 
 void discardLog(enum ggml_log_level, const char *, void *) {}
 
+// whisper.cpp asks this before each step of its computation.
+bool stopRequested(void *check)
+{
+    return (*static_cast<const StopCheck *>(check))();
+}
+
 // The language is handed over as a C string that outlives the run.
 constexpr char japanese[] = "ja";
+
+struct Context {
+    whisper_context *ptr = nullptr;
+    ~Context()
+    {
+        if (ptr)
+            whisper_free(ptr);
+    }
+};
 
 } // namespace
 
@@ -23,15 +38,30 @@ bool available()
     return true;
 }
 
-RunOutcome run(const QString &modelPath, const float *samples, int count)
+void quietLog()
 {
-    whisper_log_set(discardLog, nullptr);
+    // The log callback is process-wide state in whisper.cpp and ggml; setting
+    // it while another run logs would race, so it is set once, before any run.
+    static std::once_flag once;
+    std::call_once(once, [] { whisper_log_set(discardLog, nullptr); });
+}
+
+RunOutcome run(const QString &modelPath, const float *samples, int count, const StopCheck &stop)
+{
+    quietLog();
+    const auto stopped = [&stop] { return stop && stop(); };
+    if (stopped())
+        return {RunStatus::Stopped, 0, {}};
+
     whisper_context_params contextParams = whisper_context_default_params();
     contextParams.use_gpu = true;
     contextParams.flash_attn = true;
-    whisper_context *context = whisper_init_from_file_with_params(QFile::encodeName(modelPath).constData(), contextParams);
-    if (!context)
+    Context context{whisper_init_from_file_with_params(QFile::encodeName(modelPath).constData(), contextParams)};
+    if (!context.ptr)
         return {RunStatus::LoadFailed, 0, {}};
+    // Loading takes seconds and cannot be interrupted: look again before the long part.
+    if (stopped())
+        return {RunStatus::Stopped, 0, {}};
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_BEAM_SEARCH);
     params.n_threads = threadCount(QThread::idealThreadCount());
@@ -44,28 +74,25 @@ RunOutcome run(const QString &modelPath, const float *samples, int count)
     params.language = japanese;
     params.greedy.best_of = 5;
     params.beam_search.beam_size = 5;
+    if (stop) {
+        params.abort_callback = stopRequested;
+        params.abort_callback_user_data = const_cast<StopCheck *>(&stop);
+    }
 
-    const int rc = whisper_full(context, params, samples, count);
-    if (rc != 0) {
-        whisper_free(context);
+    const int rc = whisper_full(context.ptr, params, samples, count);
+    // An ended run reports a failure code, and whatever it produced is incomplete.
+    if (stopped())
+        return {RunStatus::Stopped, rc, {}};
+    if (rc != 0)
         return {RunStatus::Failed, rc, {}};
-    }
 
-    RunOutcome outcome;
-    const int segments = whisper_full_n_segments(context);
+    PieceCollector pieces;
+    const int segments = whisper_full_n_segments(context.ptr);
     for (int i = 0; i < segments; ++i) {
-        const char *raw = whisper_full_get_segment_text(context, i);
-        if (!raw)
-            continue;
-        const QString text = QString::fromUtf8(raw).trimmed();
-        if (text.isEmpty())
-            continue;
-        // t0 counts hundredths of a second.
-        const double start = static_cast<double>(whisper_full_get_segment_t0(context, i)) / 100.0;
-        outcome.pieces.append({start, text});
+        const char *text = whisper_full_get_segment_text(context.ptr, i);
+        pieces.add(text ? whisper_full_get_segment_t0(context.ptr, i) : 0, text);
     }
-    whisper_free(context);
-    return outcome;
+    return {RunStatus::Ok, 0, pieces.take()};
 }
 
 } // namespace harklog::whisper

@@ -1,7 +1,5 @@
 #include "whisper_api.h"
 
-#include <algorithm>
-
 // The stand-in for builds without libwhisper: whisper stays hidden and a run
 // that is asked for anyway reports it as unavailable.
 namespace harklog::whisper {
@@ -11,7 +9,9 @@ bool available()
     return false;
 }
 
-RunOutcome run(const QString &, const float *, int)
+void quietLog() {}
+
+RunOutcome run(const QString &, const float *, int, const StopCheck &)
 {
     return {RunStatus::Unavailable, 0, {}};
 }

@@ -1,17 +1,34 @@
 #include "fake_whisper_control.h"
 
+#include <QSemaphore>
+#include <QThread>
+
+
 // Defaults that differ from what the binding sets, so a test sees every change.
 namespace harklog::fakewhisper {
 
 namespace {
 Script g_script;
 Seen g_seen;
+LogSeen g_log;
+QSemaphore g_computing;
 } // namespace
 
 void reset(Script script)
 {
     g_script = std::move(script);
     g_seen = Seen{};
+    g_computing.acquire(g_computing.available());
+}
+
+LogSeen logSeen()
+{
+    return g_log;
+}
+
+void waitUntilComputing()
+{
+    g_computing.acquire();
 }
 
 const Seen &seen()
@@ -32,8 +49,9 @@ extern "C" {
 void whisper_log_set(ggml_log_callback log_callback, void *user_data)
 {
     g_seen.calls << QStringLiteral("whisper_log_set");
-    g_seen.logCallbackSet = log_callback != nullptr;
-    g_seen.logUserDataNull = user_data == nullptr;
+    ++g_log.count;
+    g_log.callbackSet = log_callback != nullptr;
+    g_log.userDataNull = user_data == nullptr;
     if (log_callback)
         log_callback(GGML_LOG_LEVEL_INFO, "fake whisper says hello\n", user_data);
 }
@@ -91,6 +109,15 @@ int whisper_full(whisper_context *, whisper_full_params params, const float *sam
     g_seen.sampleCount = n_samples;
     for (int i = 0; i < n_samples && i < 64; ++i)
         g_seen.samples.append(samples[i]);
+    g_seen.abortCallbackSet = params.abort_callback != nullptr;
+    if (g_script.computeUntilAborted) {
+        g_computing.release();
+        // Like the library: the callback is asked before each step.
+        while (!(params.abort_callback && params.abort_callback(params.abort_callback_user_data)))
+            QThread::msleep(1);
+        g_seen.aborted = true;
+        return -6;
+    }
     return g_script.fullResult;
 }
 

@@ -20,12 +20,13 @@ struct Script {
     bool loadFails = false;
     int fullResult = 0;
     QList<ScriptedSegment> segments;
+    // whisper_full keeps computing until its abort callback says stop, then
+    // fails as the library does (-6); without a callback it never ends.
+    bool computeUntilAborted = false;
 };
 
 struct Seen {
     QStringList calls; // function names in call order
-    bool logCallbackSet = false;
-    bool logUserDataNull = false;
     QByteArray modelPath;
     whisper_context_params contextParams{};
     int defaultStrategyAsked = -1;
@@ -34,9 +35,22 @@ struct Seen {
     int sampleCount = -1;
     QList<float> samples;
     int contextsAlive = 0;
+    bool abortCallbackSet = false;
+    bool aborted = false;
 };
 
 void reset(Script script = {});
 const Seen &seen();
+
+// whisper_log_set in this process (reset() keeps it): how often, and the last call.
+struct LogSeen {
+    int count = 0;
+    bool callbackSet = false;
+    bool userDataNull = false;
+};
+LogSeen logSeen();
+
+// Blocks until whisper_full has started computing (after reset()).
+void waitUntilComputing();
 
 } // namespace harklog::fakewhisper

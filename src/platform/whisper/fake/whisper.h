@@ -18,6 +18,8 @@ enum ggml_log_level {
     GGML_LOG_LEVEL_ERROR = 3,
 };
 typedef void (*ggml_log_callback)(enum ggml_log_level level, const char *text, void *user_data);
+// Returning true ends the computation.
+typedef bool (*ggml_abort_callback)(void *data);
 
 struct whisper_context;
 
@@ -52,6 +54,8 @@ struct whisper_full_params {
         int beam_size;
         float patience;
     } beam_search;
+    ggml_abort_callback abort_callback;
+    void *abort_callback_user_data;
 };
 
 void whisper_log_set(ggml_log_callback log_callback, void *user_data);
