@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cmath>
+
 namespace harklog {
 
 // The microphone meter: one value per 4096 frames of the first channel, from
@@ -36,7 +39,12 @@ public:
     }
 
     // The meter value of a mean square sample value; NaN gives 0.
-    static float fromMeanSquare(double meanSquare);
+    static float fromMeanSquare(double meanSquare)
+    {
+        const float rms = std::sqrt(float(meanSquare));
+        const float level = std::min((20.0f * std::log10(std::max(rms, 0.000001f)) + 60.0f) / 60.0f, 1.0f);
+        return level >= 0.0f ? level : 0.0f; // negative or NaN give 0
+    }
 
 private:
     double m_sumSquares = 0;

@@ -75,16 +75,6 @@ void MeetingRecorder::releaseCapture()
     m_clock.stop();
 }
 
-float LevelMeter::fromMeanSquare(double meanSquare)
-{
-    const float rms = std::sqrt(float(meanSquare));
-    float level = (20.0f * std::log10(std::max(rms, 0.000001f)) + 60.0f) / 60.0f;
-    level = std::min(level, 1.0f);
-    if (!(level >= 0.0f)) // negative or NaN
-        return 0.0f;
-    return level;
-}
-
 bool MeetingRecorder::isSystemSilent(double elapsedSeconds, const std::function<std::optional<float>()> &peak)
 {
     if (!(elapsedSeconds > 5.0))

@@ -150,8 +150,9 @@ QStringList list(const QString &root)
 bool isCaptureFolder(const QString &folder)
 {
     const QFileInfo info(folder);
-    return isCaptureName(info.fileName()) && !info.isSymLink()
-           && QDir(info.absolutePath()).canonicalPath() == QDir(paths::capturesRoot()).canonicalPath();
+    const QString root = QDir(paths::capturesRoot()).canonicalPath();
+    return isCaptureName(info.fileName()) && !info.isSymLink() && !root.isEmpty()
+           && QDir(info.absolutePath()).canonicalPath() == root;
 }
 
 bool remove(const QString &folder)
