@@ -1,6 +1,8 @@
 #include "library.h"
+#include "library_strings.h"
 #include "library_work.h"
 
+#include "common/common_strings.h"
 #include "common/fileio.h"
 #include "common/text.h"
 #include "platform/paths.h"
@@ -99,33 +101,85 @@ QStringList Library::groups() const
     return names;
 }
 
-void Library::trash(const Recording &recording)
+std::optional<Recording> Library::recording(const QString &id) const
 {
-    if (text::isSinglePathComponent(recording.id))
-        platform::moveToTrash(recording.folder());
-    reload();
+    for (const Recording &r : m_items) {
+        if (r.id == id)
+            return r;
+    }
+    return std::nullopt;
 }
 
-void Library::setGroup(const Recording &recording, const QString &name)
+// True when the recording's folder is still there: a write must never bring
+// back a folder that was moved to the Trash.
+static bool folderExists(const QString &id)
 {
-    Recording copy = recording;
+    if (!text::isSinglePathComponent(id))
+        return false;
+    struct stat st;
+    return ::stat(QFile::encodeName(Library::recordingsRoot() + u'/' + id).constData(), &st) == 0
+        && S_ISDIR(st.st_mode);
+}
+
+Result<Recording> Library::updateRecording(const QString &id, const std::function<void(Recording &)> &change)
+{
+    const auto it = std::find_if(m_items.begin(), m_items.end(), [&id](const Recording &r) { return r.id == id; });
+    if (it == m_items.end() || !folderExists(id))
+        return Error{domains::quorvix, 1, strings::library::recordSaveFailed};
+    Recording updated = *it;
+    change(updated);
+    updated.id = id; // the folder name is not the caller's to change
+    if (Result<void> written = writeInfo(updated); !written)
+        return written.error();
+    if (updated.date == it->date) {
+        *it = updated;
+        emit recordingChanged(id);
+    } else {
+        // A new date moves the item: keep the newest-first order.
+        *it = updated;
+        std::stable_sort(m_items.begin(), m_items.end(),
+                         [](const Recording &a, const Recording &b) { return a.date > b.date; });
+        emit itemsChanged();
+    }
+    return updated;
+}
+
+Result<void> Library::trash(const Recording &recording)
+{
+    if (!text::isSinglePathComponent(recording.id) || !platform::moveToTrash(recording.folder()))
+        return Error{domains::quorvix, 1, strings::library::trashFailed};
+    const qsizetype removed =
+        m_items.removeIf([&recording](const Recording &r) { return r.id == recording.id; });
+    if (removed > 0)
+        emit itemsChanged();
+    return {};
+}
+
+Result<void> Library::setGroup(const Recording &recording, const QString &name)
+{
     // Every space character counts, the full-width one an input method types included.
     const QString trimmed = text::trimmedBlanks(name, true);
-    if (trimmed.isEmpty())
-        copy.group.reset();
-    else
-        copy.group = trimmed;
-    (void)writeInfo(copy);
-    reload();
+    const Result<Recording> written = updateRecording(recording.id, [&trimmed](Recording &r) {
+        if (trimmed.isEmpty())
+            r.group.reset();
+        else
+            r.group = trimmed;
+    });
+    if (!written)
+        return written.error();
+    return {};
 }
 
-void Library::saveMemo(const Recording &recording, const QString &text)
+Result<void> Library::saveMemo(const Recording &recording, const QString &text)
 {
+    if (!folderExists(recording.id))
+        return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
     const QString path = recording.filePath(QStringLiteral("memo.txt"));
-    if (text::trimmedWhitespace(text).isEmpty())
-        QFile::remove(path);
-    else
-        (void)fileio::writeTextAtomically(path, text);
+    if (!text::trimmedWhitespace(text).isEmpty())
+        return fileio::writeTextAtomically(path, text);
+    if (!QFile::remove(path) && QFile::exists(path))
+        return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
+    return {};
 }
 
 static QString stampOf(const QDateTime &date)
@@ -140,36 +194,46 @@ static bool anythingAt(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-QString Library::makeId(const QDateTime &date)
+// The first of "stamp", "stamp_2", "stamp_3", ... that `claim` takes: it
+// answers true (taken), false (in use, try the next) or nothing (give up).
+static std::optional<QString> firstFreeName(const QDateTime &date,
+                                            const std::function<std::optional<bool>(const QString &path)> &claim)
 {
     const QString stamp = stampOf(date);
-    const QString root = recordingsRoot() + u'/';
+    const QString root = Library::recordingsRoot() + u'/';
     QString candidate = stamp;
-    for (int n = 2; anythingAt(root + candidate); ++n)
+    for (int n = 2;; ++n) {
+        const std::optional<bool> taken = claim(root + candidate);
+        if (!taken)
+            return std::nullopt;
+        if (*taken)
+            return candidate;
         candidate = stamp + u'_' + QString::number(n);
-    return candidate;
+    }
+}
+
+QString Library::makeId(const QDateTime &date)
+{
+    return *firstFreeName(date, [](const QString &path) -> std::optional<bool> { return !anythingAt(path); });
 }
 
 std::optional<QString> Library::createRecordingFolder(const QDateTime &date)
 {
-    const QString root = recordingsRoot();
-    QDir().mkpath(root); // the root may have been removed since start-up
-    const QString stamp = stampOf(date);
-    QString candidate = stamp;
-    for (int n = 2;; ++n) {
-        if (::mkdir(QFile::encodeName(root + u'/' + candidate).constData(), 0755) == 0)
-            return candidate;
-        if (errno != EEXIST)
-            return std::nullopt;
-        candidate = stamp + u'_' + QString::number(n);
-    }
+    QDir().mkpath(recordingsRoot()); // the root may have been removed since start-up
+    return firstFreeName(date, [](const QString &path) -> std::optional<bool> {
+        if (::mkdir(QFile::encodeName(path).constData(), 0755) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+        return std::nullopt;
+    });
 }
 
 Result<void> Library::writeInfo(const Recording &recording)
 {
     const auto bytes = recording.encode();
     if (!bytes || !text::isSinglePathComponent(recording.id))
-        return Error{domains::quorvix, 1, QStringLiteral("記録を保存できませんでした")};
+        return Error{domains::quorvix, 1, strings::library::recordSaveFailed};
     return fileio::writeAtomically(recording.filePath(QStringLiteral("info.json")), *bytes);
 }
 

@@ -8,13 +8,15 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 namespace harklog {
 
 // The one store of all recordings: the folders under the recordings root,
-// scanned into `items` (newest first). The folders on disk are the truth;
-// whoever changes a recording rewrites its "info.json" and calls reload().
+// scanned into `items` (newest first). The folders on disk are the truth.
+// Changes to one recording's record go through updateRecording(), which keeps
+// `items` in step without a rescan; whoever adds folders calls reload().
 // Main thread only.
 class Library : public QObject {
     Q_OBJECT
@@ -30,14 +32,26 @@ public:
     const QString &message() const { return m_message; }
     void setMessage(const QString &message);
 
+    // Scans the recordings folder again, at once; `items` is current on return.
     void reload();
     // Folder names in use, without duplicates, in code-point order.
     QStringList groups() const;
-    void trash(const Recording &recording);
-    // Files a copy of `recording` in `name` (trimmed of spaces of every width and tabs; empty unfiles it).
-    void setGroup(const Recording &recording, const QString &name);
+    // The listed record of `id`; absent when it is not listed.
+    std::optional<Recording> recording(const QString &id) const;
+
+    // Rewrites one recording's "info.json": `change` edits the library's
+    // current copy of the record (not the caller's, which may be older), so a
+    // field written meanwhile by someone else is kept. The recording's folder
+    // must still exist: nothing is ever created. On success the listed item is
+    // replaced in place and recordingChanged(id) is emitted; the stored record
+    // is returned.
+    Result<Recording> updateRecording(const QString &id, const std::function<void(Recording &)> &change);
+    // Moves the recording's folder to the Trash and drops it from `items`.
+    Result<void> trash(const Recording &recording);
+    // Files the recording in `name` (trimmed of spaces of every width and tabs; empty unfiles it).
+    Result<void> setGroup(const Recording &recording, const QString &name);
     // Writes "memo.txt", or removes it when the text is only white space.
-    void saveMemo(const Recording &recording, const QString &text);
+    Result<void> saveMemo(const Recording &recording, const QString &text);
 
     // "yyyy-MM-dd_HHmmss" of `date` in local time, with "_2", "_3", ... while
     // anything already exists under that name in the recordings folder.
@@ -63,7 +77,10 @@ public:
     static QCoro::Task<> mix(QStringList files, QString into);
 
 signals:
+    // The list as a whole: recordings added or removed, or a rescan.
     void itemsChanged();
+    // One listed record was rewritten in place (title, tags, folder, ...).
+    void recordingChanged(const QString &id);
     void messageChanged();
 
 private:

@@ -196,7 +196,7 @@ QCoro::Task<std::optional<Recording>> Library::saveCapture(QString captureFolder
         setMessage(strings::library::captureFailedPrefix + written.error().message);
         co_return std::nullopt;
     }
-    saveMemo(record, memo);
+    (void)saveMemo(record, memo);
     // The tracks now live in the recording: a kept capture folder would pile up
     // raw audio and be filed again after the next start.
     QFuture<bool> removal =

@@ -182,6 +182,12 @@ private slots:
         QCOMPARE(Library::makeId(tokyo(11, 0, 0)), QStringLiteral("2025-06-02_110000_2"));
         // The stamp is local time whatever zone the date came in.
         QCOMPARE(Library::makeId(tokyo(12, 0, 0).toUTC()), QStringLiteral("2025-06-02_120000"));
+
+        // A root that cannot hold folders: no name is handed out.
+        QVERIFY(QDir(root()).removeRecursively());
+        writeFile(root(), "not a folder");
+        QVERIFY(!Library::createRecordingFolder(when));
+        QFile::remove(root());
     }
 
     void newestFirstAndStableForEqualDates()
@@ -228,12 +234,109 @@ private slots:
         writeFile(r.filePath(QStringLiteral("memo.txt")), "memo");
         Library library;
         QCOMPARE(library.items().size(), 1);
-        library.trash(library.items().first());
+        QSignalSpy spy(&library, &Library::itemsChanged);
+        QVERIFY(library.trash(library.items().first()).ok());
         QVERIFY(library.items().isEmpty());
+        QCOMPARE(spy.count(), 1);
         QVERIFY(!QFileInfo::exists(r.folder()));
         const QString trashed = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/Trash/files/gone/memo.txt");
         QVERIFY(QFileInfo::exists(trashed));
+
+        // Nothing left to move: the failure is reported.
+        QVERIFY(!library.trash(r).ok());
+    }
+
+    void writesAfterTrashCreateNothing()
+    {
+        const Recording r = makeRecording(QStringLiteral("trashed"), tokyo(9, 0, 0));
+        store(r);
+        Library library;
+        QVERIFY(library.trash(r).ok());
+        QVERIFY(!library.setGroup(r, QStringLiteral("G")).ok());
+        QVERIFY(!library.saveMemo(r, QStringLiteral("memo")).ok());
+        QVERIFY(!library.saveMemo(r, QString()).ok());
+        QVERIFY(!library.updateRecording(r.id, [](Recording &x) { x.title = QStringLiteral("t"); }).ok());
+        QVERIFY(!QFileInfo::exists(r.folder()));
+        QVERIFY(library.items().isEmpty());
+    }
+
+    void metadataWritesStartFromTheCurrentRecord()
+    {
+        const Recording stale = makeRecording(QStringLiteral("u"), tokyo(9, 0, 0));
+        store(stale);
+        store(makeRecording(QStringLiteral("other"), tokyo(8, 0, 0)));
+        Library library;
+        QSignalSpy items(&library, &Library::itemsChanged);
+        QSignalSpy changed(&library, &Library::recordingChanged);
+
+        // A title saved while a flow held the old copy...
+        const auto titled = library.updateRecording(stale.id, [](Recording &r) { r.title = QStringLiteral("新しい題"); });
+        QVERIFY(titled.ok());
+        QCOMPARE(titled.value().title, QStringLiteral("新しい題"));
+        // ...is not written back to the old title by the flow's later write.
+        QVERIFY(library.setGroup(stale, QStringLiteral("案件")).ok());
+        const auto tagged = library.updateRecording(stale.id, [](Recording &r) { r.tags = QStringList{QStringLiteral("x")}; });
+        QVERIFY(tagged.ok());
+
+        const Recording expected = [&] {
+            Recording r = stale;
+            r.title = QStringLiteral("新しい題");
+            r.group = QStringLiteral("案件");
+            r.tags = QStringList{QStringLiteral("x")};
+            return r;
+        }();
+        QCOMPARE(tagged.value(), expected);
+        QCOMPARE(*library.recording(stale.id), expected);
+        QCOMPARE(library.items().size(), 2);
+        QCOMPARE(library.items().first(), expected);
+        // In place: one signal per write, no rescan of the list.
+        QCOMPARE(items.count(), 0);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(changed.at(0).at(0).toString(), stale.id);
+        // What the list holds is what a fresh scan reads.
+        Library fresh;
+        QCOMPARE(*fresh.recording(stale.id), expected);
+
+        // The folder name stays the recording's own.
+        QVERIFY(library.updateRecording(stale.id, [](Recording &r) { r.id = QStringLiteral("other"); }).ok());
+        QCOMPARE(library.recording(QStringLiteral("other"))->title, QStringLiteral("会議 other"));
+        // Not listed: nothing to start from.
+        QVERIFY(!library.updateRecording(QStringLiteral("unknown"), [](Recording &) {}).ok());
+        QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/unknown")));
+    }
+
+    void aFailedWriteLeavesTheListAlone()
+    {
+        const Recording r = makeRecording(QStringLiteral("blocked"), tokyo(9, 0, 0));
+        store(r);
+        Library library;
+        // "info.json" cannot be replaced while a folder stands in its place.
+        QVERIFY(QFile::remove(r.filePath(QStringLiteral("info.json"))));
+        QVERIFY(QDir().mkpath(r.filePath(QStringLiteral("info.json"))));
+        QSignalSpy changed(&library, &Library::recordingChanged);
+        const Result<void> filed = library.setGroup(r, QStringLiteral("G"));
+        QVERIFY(!filed.ok());
+        QVERIFY(!filed.error().message.isEmpty());
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!library.items().first().group);
+
+        // Likewise a memo where a folder stands.
+        QVERIFY(QDir().mkpath(r.filePath(QStringLiteral("memo.txt"))));
+        QVERIFY(!library.saveMemo(r, QStringLiteral("x")).ok());
+        QVERIFY(!library.saveMemo(r, QString()).ok());
+    }
+
+    void movingTheDateKeepsNewestFirst()
+    {
+        store(makeRecording(QStringLiteral("a"), tokyo(9, 0, 0)));
+        store(makeRecording(QStringLiteral("b"), tokyo(8, 0, 0)));
+        Library library;
+        QCOMPARE(library.items().first().id, QStringLiteral("a"));
+        QSignalSpy items(&library, &Library::itemsChanged);
+        QVERIFY(library.updateRecording(QStringLiteral("b"), [](Recording &r) { r.date = tokyo(10, 0, 0); }).ok());
+        QCOMPARE(library.items().first().id, QStringLiteral("b"));
+        QCOMPARE(items.count(), 1);
     }
 
     void groups_data()
@@ -255,7 +358,7 @@ private slots:
         r.group = QStringLiteral("old");
         store(r);
         Library library;
-        library.setGroup(library.items().first(), name);
+        QVERIFY(library.setGroup(library.items().first(), name).ok());
         const Recording after = library.items().first();
         QCOMPARE(after.group.value_or(QStringLiteral("<absent>")), stored);
     }
@@ -282,11 +385,11 @@ private slots:
         store(r);
         Library library;
         QVERIFY(!r.memoText());
-        library.saveMemo(r, QStringLiteral("\n\n 決定事項\n"));
+        QVERIFY(library.saveMemo(r, QStringLiteral("\n\n 決定事項\n")).ok());
         QCOMPARE(*r.memoText(), QStringLiteral("\n\n 決定事項\n"));
-        library.saveMemo(r, QStringLiteral(" \n\t\n"));
+        QVERIFY(library.saveMemo(r, QStringLiteral(" \n\t\n")).ok());
         QVERIFY(!QFileInfo::exists(r.filePath(QStringLiteral("memo.txt"))));
-        library.saveMemo(r, QString()); // nothing to delete: no harm
+        QVERIFY(library.saveMemo(r, QString()).ok()); // nothing to delete: no harm
 
         QVERIFY(!r.transcriptText());
         writeFile(r.filePath(QStringLiteral("transcript.txt")), "[00:01] 自分：はい\n");

@@ -23,6 +23,10 @@ DetailModel::DetailModel(Library &library, QString id, QObject *parent)
 {
     refreshRecording();
     connect(&m_library, &Library::itemsChanged, this, &DetailModel::refreshRecording);
+    connect(&m_library, &Library::recordingChanged, this, [this](const QString &id) {
+        if (id == m_id)
+            refreshRecording();
+    });
     // The summary follows the template wherever it is chosen (the tab's menu, another page).
     connect(&Preferences::instance(), &Preferences::changed, this, [this](const QString &key) {
         if (key == prefs::tpl)
@@ -309,7 +313,7 @@ void DetailModel::moveToFolder(const QString &name)
     setGroupField(name);
     refreshRecording();
     if (m_inLibrary)
-        m_library.setGroup(m_recording, name);
+        (void)m_library.setGroup(m_recording, name);
 }
 
 void DetailModel::createFolder(const QString &typed)
@@ -333,7 +337,7 @@ void DetailModel::setMemo(const QString &text)
         return;
     m_memo = text;
     emit memoChanged();
-    m_library.saveMemo(m_recording, text);
+    (void)m_library.saveMemo(m_recording, text);
 }
 
 QString DetailModel::slidePicturePath(const Slide &slide) const
@@ -379,24 +383,17 @@ Result<void> DetailModel::moveToTrash()
     refreshRecording();
     if (!m_inLibrary)
         return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
-    m_library.trash(m_recording);
-    return {};
+    return m_library.trash(m_recording);
 }
 
 Result<void> DetailModel::writeRecording(const std::function<void(Recording &)> &change)
 {
-    // Start from the library's copy as it stands now, so that what another
+    // The library starts from its copy as it stands now, so that what another
     // writer stored meanwhile (a title, tags, a folder) is carried over.
-    for (const Recording &current : m_library.items()) {
-        if (current.id != m_id)
-            continue;
-        Recording copy = current;
-        change(copy);
-        Result<void> written = Library::writeInfo(copy);
-        m_library.reload();
-        return written;
-    }
-    return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
+    const Result<Recording> written = m_library.updateRecording(m_id, change);
+    if (!written)
+        return written.error();
+    return {};
 }
 
 } // namespace harklog
