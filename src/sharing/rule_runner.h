@@ -36,7 +36,8 @@ RuleSenders defaultRuleSenders();
 // webhook, Notion, one after the other. Each destination adds exactly one
 // line: its sender's line, or a fixed prefix and the failure's message. A
 // failure never stops the destinations after it.
-QCoro::Task<QStringList> runRule(AutomationRule rule, Recording recording, QString summary, RuleSenders senders);
+QCoro::Task<QStringList> runRule(AutomationRule rule, Recording recording, QString summary,
+                                 RuleSenders senders = defaultRuleSenders());
 
 // Runs the rules one after the other and gathers their lines in order.
 QCoro::Task<QStringList> runRules(QList<AutomationRule> rules, Recording recording, QString summary,

@@ -1,5 +1,6 @@
 // Automation rules: matching, labels, the stored form under "automationRules".
 #include "sharing/automation_rule.h"
+#include "sharing/automation_store.h"
 #include "sharing/automation_strings.h"
 #include "platform/preference_keys.h"
 
@@ -64,6 +65,8 @@ private slots:
         QVERIFY(a.slackChannelID.isEmpty() && a.webhookURL.isEmpty());
         QVERIFY(!a.id.isNull());
         QVERIFY(a.id != b.id);
+        // Only make() draws an id: a rule built to be filled in (as decoding does) has none.
+        QVERIFY(AutomationRule().id.isNull());
     }
 
     void matches_data()
@@ -187,7 +190,7 @@ private slots:
         b.titleContains = QStringLiteral(" 定例 ");
         b.domain = QStringLiteral("Acme.com");
 
-        AutomationRule::saveAll({a, b});
+        automation::save({a, b});
         const QByteArray stored = Preferences::instance().bytes(prefs::automationRules);
         QCOMPARE(stored,
                  QByteArray("[{\"id\":\"0F1E2D3C-4B5A-6978-8A9B-ACBDCEDFE0F1\",\"name\":\"営業 \\\"週次\\\"\","
@@ -201,15 +204,15 @@ private slots:
 
         // Read back through a fresh settings object, as the next start would.
         Preferences::instance().reopen();
-        const QList<AutomationRule> loaded = AutomationRule::loadAll();
+        const QList<AutomationRule> loaded = automation::load();
         QCOMPARE(loaded.size(), 2);
         QVERIFY(loaded[0] == a);
         QVERIFY(loaded[1] == b);
         QCOMPARE(qHash(loaded[1]), qHash(b));
 
-        AutomationRule::saveAll({});
+        automation::save({});
         QCOMPARE(Preferences::instance().bytes(prefs::automationRules), QByteArray("[]"));
-        QVERIFY(AutomationRule::loadAll().isEmpty());
+        QVERIFY(automation::load().isEmpty());
     }
 
     void readsLowerCaseIdsAndIgnoresExtraKeys()
@@ -217,7 +220,7 @@ private slots:
         store("[{\"confirm\":false,\"toNotion\":true,\"webhookURL\":\"\",\"slackChannelID\":\"\",\"toSlackWebhook\":false,"
               "\"domain\":\"\",\"titleContains\":\"\",\"tag\":\"\",\"folder\":\"\",\"enabled\":true,\"name\":\"n\","
               "\"id\":\"0f1e2d3c-4b5a-6978-8a9b-acbdcedfe0f1\",\"later\":[1,2]}]");
-        const QList<AutomationRule> rules = AutomationRule::loadAll();
+        const QList<AutomationRule> rules = automation::load();
         QCOMPARE(rules.size(), 1);
         QCOMPARE(rules[0].id, QUuid::fromString(QStringLiteral("0F1E2D3C-4B5A-6978-8A9B-ACBDCEDFE0F1")));
         QVERIFY(rules[0].toNotion && !rules[0].confirm);
@@ -256,14 +259,14 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         store(bytes);
-        QVERIFY(AutomationRule::loadAll().isEmpty());
-        QVERIFY(AutomationRule::matching(recording(QStringLiteral("x"))).isEmpty());
+        QVERIFY(automation::load().isEmpty());
+        QVERIFY(matchingRules(automation::load(), recording(QStringLiteral("x"))).isEmpty());
     }
 
     void matchingKeepsStoredOrderAndNeedsADestination()
     {
         const Recording rec = recording(QStringLiteral("週次定例"), QStringLiteral("営業"));
-        QVERIFY(AutomationRule::matching(rec).isEmpty()); // nothing stored
+        QVERIFY(matchingRules(automation::load(), rec).isEmpty()); // nothing stored
 
         AutomationRule first = rule();
         first.name = QStringLiteral("first");
@@ -275,10 +278,10 @@ private slots:
         disabled.enabled = false;
         AutomationRule last = withTitle(QStringLiteral("定例"));
         last.name = QStringLiteral("last");
-        AutomationRule::saveAll({first, nowhere, otherFolder, disabled, last});
+        automation::save({first, nowhere, otherFolder, disabled, last});
 
         QVERIFY(nowhere.matches(rec));
-        const QList<AutomationRule> found = AutomationRule::matching(rec);
+        const QList<AutomationRule> found = matchingRules(automation::load(), rec);
         QCOMPARE(found.size(), 2);
         QCOMPARE(found[0].name, QStringLiteral("first"));
         QCOMPARE(found[1].name, QStringLiteral("last"));

@@ -2,6 +2,7 @@
 // HTTPS server stands in for Slack, Notion and the webhook, the fake `claude`
 // script for the Slack connector, the test session's keyring for the secrets.
 #include "sharing/automation_rule.h"
+#include "sharing/rule_runner.h"
 #include "sharing/endpoints.h"
 #include "sharing/rule_webhook.h"
 #include "sharing/slack.h"
@@ -104,7 +105,7 @@ private slots:
         m_status["/hook/"] = 500;
 
         const QString summary = QStringLiteral("# 週次定例\n## 決定\n- [ ] 見積もりを送る\n");
-        const QStringList lines = QCoro::waitFor(allFour(ruleWebhook()).run(recording(), summary));
+        const QStringList lines = QCoro::waitFor(runRule(allFour(ruleWebhook()), recording(), summary));
         QCOMPARE(lines, (QStringList{QStringLiteral("Slackに送りました"),
                                      QStringLiteral("Slackに送りました：https://example.slack.com/archives/C0123/p1700000000"),
                                      QStringLiteral("Webhook：送れませんでした（500）"),
@@ -131,7 +132,7 @@ private slots:
         m_status["/hook/"] = 404;
         m_status["/v1/databases/"] = 404;
 
-        const QStringList lines = QCoro::waitFor(allFour(ruleWebhook()).run(recording(), QStringLiteral("要約")));
+        const QStringList lines = QCoro::waitFor(runRule(allFour(ruleWebhook()), recording(), QStringLiteral("要約")));
         QCOMPARE(lines, (QStringList{QStringLiteral("Slack（Webhook）：Slackに送れませんでした（Webhook）"),
                                      QStringLiteral("Slack（チャンネル）：Slackに送れませんでした：失敗: チャンネルが見つかりません"),
                                      QStringLiteral("Webhook：送れませんでした（404）"),
@@ -148,14 +149,14 @@ private slots:
         rule.toSlackWebhook = true;
 
         // Neither a webhook nor a default channel.
-        QCOMPARE(QCoro::waitFor(rule.run(recording(), QStringLiteral("要約"))),
+        QCOMPARE(QCoro::waitFor(runRule(rule, recording(), QStringLiteral("要約"))),
                  QStringList{QStringLiteral("Slack（Webhook）：送り先が未設定です（設定で Slack の Webhook かチャンネルIDを入れてください）")});
 
         // A default channel: the message goes there through claude.
         test::FakeClaude claude;
         claude.setReply({.out = "https://example.slack.com/archives/CDEF/p1"});
         Preferences::instance().setValue(prefs::slackChannel, QStringLiteral("CDEF"));
-        QCOMPARE(QCoro::waitFor(rule.run(recording(), QStringLiteral("要約"))),
+        QCOMPARE(QCoro::waitFor(runRule(rule, recording(), QStringLiteral("要約"))),
                  QStringList{QStringLiteral("Slackに送りました：https://example.slack.com/archives/CDEF/p1")});
         QCOMPARE(claude.runs().size(), 1);
         QVERIFY(claude.runs()[0].input.contains("CDEF"));

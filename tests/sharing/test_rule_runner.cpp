@@ -226,7 +226,7 @@ private slots:
         m_status = status;
         AutomationRule rule = AutomationRule::make();
         rule.webhookURL = hookUrl();
-        const QStringList lines = QCoro::waitFor(rule.run(fullRecording(), QStringLiteral("要約")));
+        const QStringList lines = QCoro::waitFor(runRule(rule, fullRecording(), QStringLiteral("要約")));
         QCOMPARE(lines, QStringList{expected});
         QCOMPARE(m_server.requests().size(), 1);
     }
@@ -236,7 +236,7 @@ private slots:
         m_hangUp = true;
         AutomationRule rule = AutomationRule::make();
         rule.webhookURL = hookUrl();
-        const QStringList lines = QCoro::waitFor(rule.run(fullRecording(), QStringLiteral("要約")));
+        const QStringList lines = QCoro::waitFor(runRule(rule, fullRecording(), QStringLiteral("要約")));
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].startsWith(S::failWebhook), qPrintable(lines[0]));
         QVERIFY(lines[0].size() > S::failWebhook.size());
