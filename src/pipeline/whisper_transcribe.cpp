@@ -1,6 +1,5 @@
 #include "whisper_transcribe.h"
 
-#include "speech_engine.h"
 #include "speech_strings.h"
 #include "whisper_model.h"
 
