@@ -1,2 +1,4 @@
 harklog_add_test(NAME test_detail_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/detail/test_detail_model.cpp
                  LIBS harklog_detail_models LABELS ui)
+harklog_add_test(NAME test_detail_view SOURCES ${CMAKE_CURRENT_LIST_DIR}/detail/test_detail_view.cpp
+                 LIBS harklog_detail_views LABELS ui pulse)

@@ -1,0 +1,216 @@
+#include "detail_view.h"
+#include "detail_header.h"
+#include "detail_model.h"
+#include "detail_strings.h"
+#include "flow_registry.h"
+#include "memo_tab.h"
+#include "slides_tab.h"
+#include "status_row.h"
+#include "text_tabs.h"
+
+#include "library/library.h"
+#include "ui/components/player.h"
+#include "ui/components/player_bar.h"
+#include "ui/components/tab_strip.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace harklog {
+
+namespace {
+
+constexpr int columnMaxWidth = 880;
+constexpr int sidePadding = 36;
+
+// The scroll area's content: keeps its column at most 880 wide and centred
+// by growing its side margins with the width.
+class PageColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        const int extra = std::max(0, width() - columnMaxWidth) / 2;
+        const QMargins want(extra + sidePadding, 26, extra + sidePadding, 40);
+        if (layout() && layout()->contentsMargins() != want)
+            layout()->setContentsMargins(want);
+        QWidget::resizeEvent(event);
+    }
+};
+
+} // namespace
+
+DetailView::DetailView(FlowRegistry &registry, Library &library, const QString &recordingId, QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_library(library), m_model(registry.model(recordingId)),
+      m_player(new Player(this))
+{
+    setObjectName(QStringLiteral("detailView"));
+    m_model->pageOpened();
+    buildPage();
+
+    connect(m_model.get(), &DetailModel::tabChanged, this, [this] { showTab(m_model->tab()); });
+    connect(m_model.get(), &DetailModel::slidesChanged, this, &DetailView::refreshTabs);
+    connect(m_model.get(), &DetailModel::trashRequested, this, &DetailView::confirmTrash);
+    connect(m_tabs, &TabStrip::currentChanged, this, [this](int id) { m_model->setTab(id); });
+
+    m_model->load();
+    m_player->load(m_model->recording().filePath(m_model->recording().audioName));
+
+    // No control holds the keyboard when the page opens: the page itself
+    // takes it, so the window does not hand it to the first field.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+}
+
+DetailView::~DetailView()
+{
+    // Without leave() the page only lets go: saving here could reach an
+    // owner that is being destroyed.
+    m_player->stop();
+    if (!m_left)
+        m_model->pageClosed();
+}
+
+void DetailView::leave()
+{
+    if (m_left)
+        return;
+    m_left = true;
+    m_player->stop();
+    m_model->pageClosed();
+    m_model->saveOnLeave();
+}
+
+void DetailView::buildPage()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("pageScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll, 1);
+
+    m_page = new PageColumn;
+    m_page->setObjectName(QStringLiteral("pageColumn"));
+    auto *column = new QVBoxLayout(m_page);
+    column->setContentsMargins(sidePadding, 26, sidePadding, 40);
+    column->setSpacing(20);
+
+    m_toolbarRow = new QHBoxLayout;
+    m_toolbarRow->setSpacing(8);
+    m_toolbarRow->addStretch(1);
+    m_header = new DetailHeader(*m_model, m_page);
+    auto *top = new QVBoxLayout;
+    top->setSpacing(0);
+    top->addLayout(m_toolbarRow);
+    top->addWidget(m_header);
+    column->addLayout(top);
+
+    m_status = new StatusRow(*m_model, m_page);
+    column->addWidget(m_status);
+
+    m_tabs = new TabStrip(m_page);
+    m_tabs->setObjectName(QStringLiteral("tabStrip"));
+    column->addWidget(m_tabs);
+
+    m_bodies = new QVBoxLayout;
+    m_bodies->setSpacing(0);
+    column->addLayout(m_bodies);
+    column->addStretch(1);
+    m_scroll->setWidget(m_page);
+
+    auto *bar = new PlayerBar(*m_player, this);
+    bar->setObjectName(QStringLiteral("playerBar"));
+    outer->addWidget(bar);
+}
+
+void DetailView::refreshTabs()
+{
+    QList<TabItem> items;
+    for (const PageTab &tab : m_model->tabItems())
+        items.append({tab.id, tab.title});
+    m_tabs->setItems(items);
+    m_tabs->setCurrent(m_model->tab());
+}
+
+QWidget *DetailView::tabBody(int tab)
+{
+    if (QWidget *built = m_built.value(tab))
+        return built;
+    QWidget *body = nullptr;
+    switch (tab) {
+    case DetailModel::SlidesTab:
+        body = new SlidesTab(*m_model, [this](double s) { playFrom(s); }, m_page);
+        break;
+    case DetailModel::MemoTab:
+        body = new MemoTab(*m_model, m_page);
+        break;
+    case DetailModel::TranscriptTab:
+        body = new TranscriptTab(*m_model, m_page);
+        break;
+    default:
+        body = new SummaryTab(*m_model, m_page);
+        break;
+    }
+    m_built.insert(tab, body);
+    m_bodies->addWidget(body);
+    return body;
+}
+
+void DetailView::showTab(int tab)
+{
+    // Tabs are built when first shown; a page opens with one tab's work.
+    const bool known = tab >= DetailModel::SummaryTab && tab <= DetailModel::SlidesTab;
+    const int shown = known ? tab : int(DetailModel::SummaryTab);
+    QWidget *current = tabBody(shown);
+    for (QWidget *body : std::as_const(m_built))
+        body->setVisible(body == current);
+    if (m_tabs->current() != tab)
+        m_tabs->setCurrent(tab);
+}
+
+void DetailView::playFrom(double seconds)
+{
+    m_player->seek(seconds, true);
+}
+
+void DetailView::confirmTrash()
+{
+    if (m_trashDialog)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), m_model->trashQuestion(), QMessageBox::Cancel,
+                                window());
+    box->setObjectName(QStringLiteral("trashDialog"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(strings::detail::trashMessage);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *trash = box->addButton(strings::detail::trashButton, QMessageBox::DestructiveRole);
+    trash->setObjectName(QStringLiteral("trashConfirm"));
+    trash->setAutoDefault(false);
+    // Return never throws a recording away.
+    box->setDefaultButton(QMessageBox::Cancel);
+    QPointer<DetailView> self(this);
+    connect(box, &QMessageBox::buttonClicked, this, [self, trash](QAbstractButton *clicked) {
+        if (!self || clicked != trash)
+            return;
+        self->m_player->stop();
+        (void)self->m_model->moveToTrash();
+    });
+    m_trashDialog = box;
+    box->open();
+}
+
+} // namespace harklog
