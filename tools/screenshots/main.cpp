@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -18,6 +20,11 @@ using namespace harklog;
 
 int main(int argc, char *argv[])
 {
+    // Fixture recordings and settings live in a folder of the tool's own,
+    // never in the user's library.
+    QTemporaryDir sandbox;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(sandbox.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox.filePath(QStringLiteral("config"))));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("HARKLOG"));
     if (argc < 2) {
@@ -34,6 +41,7 @@ int main(int argc, char *argv[])
 
     screenshots::SceneList list;
     screenshots::addComponentScenes(list);
+    screenshots::addDetailScenes(list);
 
     int written = 0;
     for (const auto &[scheme, suffix] : {std::pair{ColorScheme::Light, "light"}, std::pair{ColorScheme::Dark, "dark"}}) {

@@ -30,5 +30,6 @@ private:
 
 // One function per area adds its scenes; main() calls each.
 void addComponentScenes(SceneList &list);
+void addDetailScenes(SceneList &list);
 
 } // namespace harklog::screenshots

@@ -59,6 +59,8 @@ const QHash<QString, QString> &registry()
         {QStringLiteral("person.2.wave.2"), QStringLiteral("system-users-symbolic")},
         {QStringLiteral("bubble.left.and.text.bubble.right"), QStringLiteral("chat-message-new-symbolic")},
         {QStringLiteral("calendar"), QStringLiteral("x-office-calendar-symbolic")},
+        {QStringLiteral("clock"), QStringLiteral("alarm-symbolic")},
+        {QStringLiteral("video"), QStringLiteral("camera-video-symbolic")},
         {QStringLiteral("rectangle.on.rectangle"), QStringLiteral("video-display-symbolic")},
         {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
         {QStringLiteral("gearshape.2"), QStringLiteral("system-run-symbolic")},

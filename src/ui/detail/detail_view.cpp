@@ -131,7 +131,7 @@ void DetailView::buildPage()
     column->addStretch(1);
     m_scroll->setWidget(m_page);
 
-    auto *bar = new PlayerBar(*m_player, this);
+    auto *bar = new PlayerBar(m_player, this);
     bar->setObjectName(QStringLiteral("playerBar"));
     outer->addWidget(bar);
 }

@@ -97,7 +97,7 @@ ClampedLabel::ClampedLabel(QString text, int maxLines, QWidget *parent)
     setText(m_full);
 }
 
-std::pair<int, int> ClampedLabel::lines(int width) const
+ClampedLabel::Lines ClampedLabel::lines(int width) const
 {
     QString laid = m_full;
     laid.replace(u'\n', QChar::LineSeparator);
@@ -106,17 +106,20 @@ std::pair<int, int> ClampedLabel::lines(int width) const
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    int count = 0;
-    int lastStart = 0;
+    Lines result;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (count == m_maxLines)
-            return {count + 1, lastStart};
-        lastStart = line.textStart();
-        ++count;
+        if (result.count == m_maxLines) {
+            ++result.count;
+            break;
+        }
+        result.lastStart = line.textStart();
+        result.lastLength = line.textLength();
+        ++result.count;
     }
     layout.endLayout();
-    return {std::max(count, 1), lastStart};
+    result.count = std::max(result.count, 1);
+    return result;
 }
 
 // QLabel's own hints lay its text out as a document each time: counted here instead.
@@ -135,7 +138,7 @@ int ClampedLabel::heightForWidth(int width) const
     auto it = m_heights.constFind(width);
     if (it != m_heights.constEnd())
         return *it;
-    const int shown = width > 0 ? std::min(lines(width).first, m_maxLines) : 1;
+    const int shown = width > 0 ? std::min(lines(width).count, m_maxLines) : 1;
     const QMargins m = contentsMargins();
     const int height = shown * fontMetrics().lineSpacing() + m.top() + m.bottom();
     m_heights.insert(width, height);
@@ -146,17 +149,15 @@ QString ClampedLabel::clamped(int width) const
 {
     if (width <= 0 || m_full.isEmpty())
         return m_full;
-    const auto [count, lastStart] = lines(width);
-    if (count <= m_maxLines)
+    const Lines laid = lines(width);
+    if (laid.count <= m_maxLines)
         return m_full;
-    QString last = m_full.mid(lastStart);
-    last.replace(u'\n', u' ');
-    const QFontMetrics metrics(font());
-    // Always mark the cut, even when the third line happens to fit whole.
-    QString elided = metrics.elidedText(last, Qt::ElideRight, width);
-    if (elided == last)
-        elided = metrics.elidedText(last + QStringLiteral("……"), Qt::ElideRight, width);
-    return m_full.left(lastStart) + elided;
+    // The last shown line ends in an ellipsis, shortened further when it does not fit.
+    QString last = m_full.mid(laid.lastStart, laid.lastLength);
+    while (last.endsWith(u'\n') || last.endsWith(QChar::LineSeparator))
+        last.chop(1);
+    const QString elided = QFontMetrics(font()).elidedText(last + QChar(0x2026), Qt::ElideRight, width);
+    return m_full.left(laid.lastStart) + elided;
 }
 
 void ClampedLabel::resizeEvent(QResizeEvent *event)

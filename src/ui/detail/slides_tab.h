@@ -57,8 +57,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The lines the text takes at `width` (at most maxLines + 1), and where the last shown one starts.
-    std::pair<int, int> lines(int width) const;
+    // The lines the text takes at `width` (at most maxLines + 1), and the last shown one.
+    struct Lines {
+        int count = 0;
+        int lastStart = 0;
+        int lastLength = 0;
+    };
+    Lines lines(int width) const;
     QString clamped(int width) const;
     QString m_full;
     int m_maxLines;

@@ -1,0 +1,165 @@
+// Scenes of the recording page, on a fixture recording in the tool's own
+// data folder: a long Japanese title, four tags, attendees, a folder, a
+// memo, a transcript, a summary and slides.
+#include "scenes.h"
+
+#include "ui/detail/detail_model.h"
+#include "ui/detail/detail_view.h"
+#include "ui/detail/flow_registry.h"
+
+#include "common/fileio.h"
+#include "library/library.h"
+#include "library/slides_file.h"
+#include "library/summary_names.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QVBoxLayout>
+
+namespace harklog::screenshots {
+
+namespace {
+
+const QString fixtureId = QStringLiteral("2025-06-02_103005");
+
+QImage slidePicture(int index, const QString &heading, const QStringList &lines)
+{
+    QImage picture(1280, 720, QImage::Format_RGB32);
+    picture.fill(QColor(index % 2 ? 0xf4f1ea : 0xeaf0f6));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(0, 0, 1280, 120), QColor(index % 2 ? 0x8a5a2b : 0x2b5a8a));
+    p.setPen(Qt::white);
+    p.setFont(QFont(QStringLiteral("Noto Sans CJK JP"), 44, QFont::Bold));
+    p.drawText(QRect(60, 0, 1160, 120), Qt::AlignVCenter, heading);
+    p.setPen(QColor(0x222222));
+    p.setFont(QFont(QStringLiteral("Noto Sans CJK JP"), 34));
+    int y = 200;
+    for (const QString &line : lines) {
+        p.drawText(QPoint(90, y), QStringLiteral("・") + line);
+        y += 80;
+    }
+    return picture;
+}
+
+void writeFixture()
+{
+    static bool written = false;
+    if (written)
+        return;
+    written = true;
+
+    Recording r;
+    r.id = fixtureId;
+    r.title = QStringLiteral("第3四半期の販売計画と新製品の発売時期についての打ち合わせ（営業部・開発部合同）");
+    r.date = QDateTime(QDate(2025, 6, 2), QTime(10, 30, 5));
+    r.duration = 47 * 60 + 5;
+    r.audioName = QStringLiteral("audio.flac");
+    r.tracks = QStringList{QStringLiteral("mic.caf"), QStringLiteral("system.caf")};
+    r.attendees = QStringList{QStringLiteral("山田 太郎 <taro@example.com>"), QStringLiteral("佐藤 花子 <hanako@example.com>"),
+                              QStringLiteral("kenji@example.com")};
+    r.tags = QStringList{QStringLiteral("営業"), QStringLiteral("新製品"), QStringLiteral("第3四半期"), QStringLiteral("予算")};
+    r.group = QStringLiteral("営業部");
+    QDir().mkpath(r.folder());
+    (void)Library::writeInfo(r);
+
+    (void)fileio::writeTextAtomically(
+        r.filePath(QStringLiteral("memo.txt")),
+        QStringLiteral("発売日は9月第2週で仮決定。\n販売店向けの説明会は二回に分ける。\n見積もりは来週金曜までに山田さんから。"));
+    QString transcript;
+    const QStringList lines = {
+        QStringLiteral("では、第3四半期の販売計画から始めます。"),
+        QStringLiteral("発売時期は9月の第2週で考えています。"),
+        QStringLiteral("販売店への説明会は二回に分けたほうが良さそうです。"),
+        QStringLiteral("見積もりは来週の金曜日までにお送りします。"),
+    };
+    for (int i = 0; i < 40; ++i)
+        transcript += QStringLiteral("[%1:%2] %3: %4\n")
+                          .arg(i / 2)
+                          .arg(i % 2 * 30, 2, 10, QLatin1Char('0'))
+                          .arg(i % 2 ? QStringLiteral("相手") : QStringLiteral("自分"), lines.at(i % lines.size()));
+    (void)fileio::writeTextAtomically(r.filePath(QStringLiteral("transcript.txt")), transcript);
+    (void)fileio::writeTextAtomically(
+        r.filePath(summaryFileName(QStringLiteral("録音メモ"))),
+        QStringLiteral("## 決まったこと\n- 新製品の発売は9月第2週（仮）\n- 販売店向け説明会は二回に分けて開く\n\n"
+                       "## やること\n- 見積もりを来週金曜までに送る（山田さん）\n- 説明会の会場を押さえる（佐藤さん）\n"));
+
+    QDir().mkpath(r.filePath(QStringLiteral("slides")));
+    const QList<std::pair<QString, QStringList>> pages = {
+        {QStringLiteral("第3四半期 販売計画"), {QStringLiteral("目標 前年比 120%"), QStringLiteral("重点地域 関東・関西")}},
+        {QStringLiteral("新製品の発売時期"), {QStringLiteral("9月第2週を予定"), QStringLiteral("先行予約は8月から")}},
+        {QStringLiteral("販売店向け説明会"), {QStringLiteral("二回に分けて開催"), QStringLiteral("オンライン参加も可")}},
+        {QStringLiteral("予算の内訳"), {QStringLiteral("広告 45%"), QStringLiteral("販促物 30%"), QStringLiteral("説明会 25%")}},
+        {QStringLiteral("スケジュール"), {QStringLiteral("7月 見積もり"), QStringLiteral("8月 先行予約"), QStringLiteral("9月 発売")}},
+    };
+    QList<Slide> slides;
+    for (int i = 0; i < pages.size(); ++i) {
+        const int second = 75 + i * 412;
+        const QString name = QStringLiteral("%1_%2.jpg").arg(i + 1, 4, 10, QLatin1Char('0')).arg(second, 5, 10, QLatin1Char('0'));
+        slidePicture(i, pages.at(i).first, pages.at(i).second).save(r.filePath(QStringLiteral("slides/") + name), "JPG", 85);
+        slides.append({name, second, (QStringList{pages.at(i).first} + pages.at(i).second).join(u'\n')});
+    }
+    (void)slides::write(r.folder(), slides);
+
+    // Silence compresses to almost nothing: the player bar gets a real length.
+    QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                                              QStringLiteral("-c"), QStringLiteral("1"), r.filePath(r.audioName),
+                                              QStringLiteral("trim"), QStringLiteral("0"), QString::number(r.duration)});
+}
+
+// The page with the library and registry it needs, all freed with it.
+class PageHost : public QWidget {
+public:
+    explicit PageHost(const std::function<void(DetailView &)> &setUp)
+    {
+        writeFixture();
+        m_library = new Library(this);
+        m_registry = new FlowRegistry(*m_library, this);
+        m_view = new DetailView(*m_registry, *m_library, fixtureId, this);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_view);
+        if (setUp)
+            setUp(*m_view);
+    }
+    ~PageHost() override
+    {
+        // The page first, while its model's registry still stands.
+        delete m_view;
+    }
+
+private:
+    Library *m_library;
+    FlowRegistry *m_registry;
+    DetailView *m_view;
+};
+
+Scene page(const QString &name, std::function<void(DetailView &)> setUp, QSize size = {1100, 820})
+{
+    return {name, size, [setUp] { return new PageHost(setUp); }, 250};
+}
+
+} // namespace
+
+void addDetailScenes(SceneList &list)
+{
+    list.add(page(QStringLiteral("detail-page"), nullptr));
+    list.add(page(QStringLiteral("detail-page-busy"), [](DetailView &view) {
+        static DetailModel::BusyHold hold;
+        hold = view.model().holdBusy(); // lets go with the model
+        view.model().setStatus(QStringLiteral("Claudeでまとめています（30秒ほど）"));
+    }));
+    list.add(page(QStringLiteral("detail-page-status"), [](DetailView &view) {
+        view.model().setStatus(QStringLiteral("文字にしました（whisper・143秒）"));
+    }));
+    list.add(page(QStringLiteral("detail-memo"), [](DetailView &view) { view.model().setTab(DetailModel::MemoTab); }));
+    list.add(page(QStringLiteral("detail-slides"), [](DetailView &view) { view.model().setTab(DetailModel::SlidesTab); }));
+    list.add(page(QStringLiteral("detail-transcript"), [](DetailView &view) {
+        view.model().setTab(DetailModel::TranscriptTab);
+    }));
+    list.add(page(QStringLiteral("detail-narrow"), nullptr, {620, 820}));
+}
+
+} // namespace harklog::screenshots
