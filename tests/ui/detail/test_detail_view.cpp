@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -254,6 +255,38 @@ private slots:
         QTest::mouseClick(chips.first()->findChild<QToolButton *>(QStringLiteral("chipRemove")), Qt::LeftButton);
         QTRY_VERIFY(page.view->findChildren<QWidget *>(QStringLiteral("tagChip")).isEmpty());
         QVERIFY(!infoOnDisk().contains(QStringLiteral("tags")));
+    }
+
+    void folderMenuAndNewFolder()
+    {
+        storeFixture([](Recording &r) { r.group = QStringLiteral("社内"); });
+        Page page;
+        page.open();
+        auto *button = child<QToolButton>(page.view.get(), "folderMenuButton");
+        QCOMPARE(button->accessibleName(), QStringLiteral("社内"));
+        QMenu *menu = button->menu();
+        emit menu->aboutToShow();
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts.append(a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isChecked() ? "✓" : ""));
+        QCOMPARE(texts, (QStringList{"社内✓", "-", "新しいフォルダ…", "フォルダから外す"}));
+
+        menu->actions().at(2)->trigger();
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), QStringLiteral("newFolderDialog"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("newFolderName"));
+        QCOMPARE(name->placeholderText(), QStringLiteral("フォルダの名前"));
+        name->setFocus();
+        typeText(name, QStringLiteral("　企画 "));
+        QTest::keyClick(name, Qt::Key_Return); // "作る" is the default button
+        QCOMPARE(infoOnDisk().value("group").toString(), QStringLiteral("企画"));
+        QCOMPARE(button->accessibleName(), QStringLiteral("企画"));
+
+        emit menu->aboutToShow();
+        menu->actions().constLast()->trigger(); // "フォルダから外す"
+        QVERIFY(!infoOnDisk().contains(QStringLiteral("group")));
+        QCOMPARE(button->accessibleName(), QStringLiteral("フォルダなし"));
     }
 
     void memoTypedIsOnDisk()
