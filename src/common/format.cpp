@@ -1,4 +1,5 @@
 #include "format.h"
+#include "common_strings.h"
 
 #include <cmath>
 
@@ -26,11 +27,11 @@ QString formatDurationJapanese(double seconds)
 {
     const double t = std::clamp(finiteOrZero(seconds), -largestCount, largestCount);
     if (t < 60)
-        return QString::number(qint64(std::trunc(t))) + QStringLiteral("秒");
+        return QString::number(qint64(std::trunc(t))) + strings::common::secondsUnit;
     const qint64 m = qint64(std::round(t / 60));
     if (m < 60)
-        return QString::number(m) + QStringLiteral("分");
-    return QString::number(m / 60) + QStringLiteral("時間") + QString::number(m % 60) + QStringLiteral("分");
+        return QString::number(m) + strings::common::minutesUnit;
+    return QString::number(m / 60) + strings::common::hoursUnit + QString::number(m % 60) + strings::common::minutesUnit;
 }
 
 const QLocale &japaneseLocale()

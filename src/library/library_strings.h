@@ -12,6 +12,8 @@ inline const QString noSound = QStringLiteral("音が録れていませんでし
 inline const QString meetingTitlePrefix = QStringLiteral("会議 ");
 // Shown once recordings left by a program that did not end were filed.
 inline const QString recoveredNotice = QStringLiteral("前回、終了しなかった録音を取り込みました");
+// The other side in a transcript when the recording has not exactly one attendee.
+inline const QString otherSpeaker = QStringLiteral("相手");
 // A recording's record could not be written (or the recording is gone).
 inline const QString recordSaveFailed = QStringLiteral("記録を保存できませんでした");
 inline const QString trashFailed = QStringLiteral("ゴミ箱に入れられませんでした");

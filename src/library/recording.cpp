@@ -1,6 +1,7 @@
 #include "recording.h"
 
 #include "library.h"
+#include "library_strings.h"
 #include "summary_names.h"
 
 #include "common/fileio.h"
@@ -213,7 +214,7 @@ QString Recording::otherSpeakerLabel() const
         const qsizetype cut = entry.indexOf(QStringLiteral(" <"));
         return cut < 0 ? entry : entry.left(cut);
     }
-    return QStringLiteral("相手");
+    return strings::library::otherSpeaker;
 }
 
 QStringList Recording::existingSummaryNames() const

@@ -12,7 +12,7 @@
 
 namespace harklog {
 
-namespace S = strings::summaries;
+namespace S = strings::summary;
 
 QString companionServerPath()
 {

@@ -13,7 +13,7 @@
 
 namespace harklog {
 
-namespace S = strings::summaries;
+namespace S = strings::summary;
 
 QStringList claudeCandidates()
 {

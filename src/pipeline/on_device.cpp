@@ -11,7 +11,7 @@
 
 namespace harklog {
 
-namespace S = strings::summaries;
+namespace S = strings::summary;
 using llm::Availability;
 using llm::LocalModel;
 

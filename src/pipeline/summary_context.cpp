@@ -11,7 +11,7 @@ namespace harklog {
 
 QString promptContext(const Recording &recording, const QList<Slide> &slides, const QString &memo)
 {
-    namespace S = strings::summaries;
+    namespace S = strings::summary;
     QStringList lines;
     if (recording.calendarTitle)
         lines << S::contextMeetingName + *recording.calendarTitle;

@@ -6,7 +6,7 @@
 // Fixed texts of summaries and questions: the claude runner's messages, the
 // summary templates and prompts, the local model's texts, and the ask prompt.
 // Code and tests use them alike; every byte matters.
-namespace harklog::strings::summaries {
+namespace harklog::strings::summary {
 
 // The claude runner.
 inline const QString claudeNotFound = QStringLiteral("このパソコンに Claude Code（claude コマンド）が見つかりません");
@@ -76,4 +76,4 @@ inline const QString contextSpeakersHead = QStringLiteral("文字起こしの「
 inline const QString contextSpeakersTail = QStringLiteral("」はオンラインの相手の声。");
 inline const QString contextMemo = QStringLiteral("録った本人のメモ（文字起こしより優先して信じる）：");
 
-} // namespace harklog::strings::summaries
+} // namespace harklog::strings::summary

@@ -9,7 +9,7 @@
 
 namespace harklog {
 
-namespace S = strings::summaries;
+namespace S = strings::summary;
 
 const QList<SummaryTemplate> &summaryTemplates()
 {

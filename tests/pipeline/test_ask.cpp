@@ -12,7 +12,7 @@
 #include <QJsonObject>
 
 using namespace harklog;
-namespace S = harklog::strings::summaries;
+namespace S = harklog::strings::summary;
 
 
 class TestAsk : public QObject {

@@ -16,7 +16,7 @@
 
 
 using namespace harklog;
-namespace S = harklog::strings::summaries;
+namespace S = harklog::strings::summary;
 using test::FakeClaude;
 
 class TestClaudeRunner : public QObject {

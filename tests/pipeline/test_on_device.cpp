@@ -14,7 +14,7 @@
 #include <QJsonObject>
 
 using namespace harklog;
-namespace S = harklog::strings::summaries;
+namespace S = harklog::strings::summary;
 using test::HttpsServer;
 
 // A local model server on loopback: lists `models` and answers each chat with

@@ -9,7 +9,7 @@
 #include <QFile>
 
 using namespace harklog;
-namespace S = harklog::strings::summaries;
+namespace S = harklog::strings::summary;
 
 
 class TestSummaryTemplates : public QObject {

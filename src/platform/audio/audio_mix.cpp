@@ -1,4 +1,5 @@
 #include "audio_mix.h"
+#include "audio_strings.h"
 
 #include "ffmpeg_util.h"
 
@@ -22,11 +23,9 @@ namespace harklog::audio {
 
 namespace {
 
-const QString kMixFailed = QStringLiteral("音声をまとめられませんでした");
-
 Error mixError()
 {
-    return Error{domains::quorvix, 1, kMixFailed};
+    return Error{domains::quorvix, 1, strings::audio::mixFailed};
 }
 
 struct FifoDeleter {

@@ -1,4 +1,5 @@
 #include "caf_writer.h"
+#include "audio_strings.h"
 
 #include "ffmpeg_util.h"
 
@@ -8,8 +9,6 @@
 #include <cmath>
 
 namespace harklog {
-
-static const QString kCreateFailed = QStringLiteral("録音ファイルを作れませんでした");
 
 struct CafWriter::State {
     ffmpeg::OutputPtr output;
@@ -26,7 +25,7 @@ CafWriter::~CafWriter()
 Result<std::unique_ptr<CafWriter>> CafWriter::create(const QString &path, int sampleRate, int channels)
 {
     ffmpeg::beQuiet();
-    const Error failed{domains::quorvix, 1, kCreateFailed};
+    const Error failed{domains::quorvix, 1, strings::audio::recordingFileFailed};
     if (sampleRate <= 0 || channels <= 0 || channels > 64)
         return failed;
     std::unique_ptr<CafWriter> writer(new CafWriter);
@@ -109,7 +108,7 @@ Result<void> CafWriter::close()
     s.output.reset(); // closes the file
     s.packet.reset();
     if (!trailer || !ioOk)
-        return Error{domains::quorvix, 1, kCreateFailed};
+        return Error{domains::quorvix, 1, strings::audio::recordingFileFailed};
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "keychain.h"
+#include "keychain_strings.h"
 
 #include "common/text.h"
 #include "platform/preferences.h"
@@ -12,12 +13,9 @@
 namespace harklog::keychain {
 namespace {
 
-const QString unusableMessage =
-    QStringLiteral("パスワード保管庫を使えませんでした（Secret Service が動いているか確かめてください）");
-
 Error unusable()
 {
-    return Error{domains::quorvix, 1, unusableMessage};
+    return Error{domains::quorvix, 1, strings::keychain::unusable};
 }
 
 std::string toStd(const QString &s)

@@ -1,4 +1,5 @@
 #include "process_runner.h"
+#include "process_strings.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -12,8 +13,6 @@
 #include <unistd.h>
 
 namespace harklog::process {
-
-const QString startFailedMessage = QStringLiteral("外部のコマンドを起動できませんでした");
 
 namespace {
 
@@ -101,7 +100,7 @@ QCoro::Task<Result<Outcome>> run(Command command)
     running().remove(&child);
 
     if (!started || child.error() == QProcess::FailedToStart)
-        co_return Error{domains::outbound, 1, startFailedMessage};
+        co_return Error{domains::outbound, 1, strings::process::startFailed};
 
     output += child.readAllStandardOutput();
     Outcome outcome;

@@ -26,9 +26,6 @@ struct Outcome {
     QByteArray standardOutput;  // everything the child wrote, read to its end
 };
 
-// The error's message when the child cannot be started.
-extern const QString startFailedMessage;
-
 // Runs the child and waits for it without blocking any thread: the caller's
 // coroutine resumes on the main thread once the child has ended and its
 // output is read. The child leads a process group of its own, so that ending
