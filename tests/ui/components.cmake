@@ -4,3 +4,5 @@ harklog_add_test(NAME test_component_models SOURCES ${CMAKE_CURRENT_LIST_DIR}/te
 harklog_add_test(NAME test_component_views SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_component_views.cpp
                  LIBS harklog_components_views LABELS ui)
 harklog_add_test(NAME test_player SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player.cpp LIBS harklog_components LABELS ui)
+harklog_add_test(NAME test_reading_models SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_reading_models.cpp
+                 LIBS harklog_components LABELS ui unit)

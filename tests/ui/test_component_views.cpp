@@ -7,12 +7,19 @@
 #include "ui/components/empty_card.h"
 #include "ui/components/flow_layout.h"
 #include "ui/components/level_meter.h"
+#include "ui/components/markdown_text.h"
+#include "ui/components/transcript_view.h"
 #include "ui/components/player.h"
 #include "ui/components/player_bar.h"
 #include "ui/components/symbol_widgets.h"
 #include "ui/components/tab_strip.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QMenu>
 #include <QSlider>
 #include <QLabel>
@@ -44,6 +51,39 @@ QColor pixelAt(QWidget &w, QPoint p)
 {
     return w.grab().toImage().pixelColor(p);
 }
+
+// Every run of text in a document with its format.
+QList<QTextFragment> fragments(const QTextDocument *doc)
+{
+    QList<QTextFragment> out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            out.append(it.fragment());
+    return out;
+}
+
+// Clicks the middle of the first occurrence of `text`.
+bool clickText(QTextEdit &view, const QString &text)
+{
+    for (const QTextFragment &f : fragments(view.document()))
+        if (const qsizetype at = f.text().indexOf(text); at >= 0) {
+            QTextCursor c(view.document());
+            c.setPosition(int(f.position() + at + text.size() / 2));
+            view.ensureCursorVisible();
+            const QRect r = view.cursorRect(c);
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, r.center());
+            return true;
+        }
+    return false;
+}
+
+class LinkSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 } // namespace
 
@@ -251,6 +291,79 @@ private slots:
         for (QAction *a : menu->actions())
             QCOMPARE(a->property("symbol").toString() == QLatin1String("checkmark"), a->text() == QStringLiteral("1.5×"));
         QVERIFY(!player.playing());
+    }
+
+    void transcriptView()
+    {
+        TranscriptView view;
+        QList<double> seeks;
+        view.setOnSeek([&](double s) { seeks.append(s); });
+        view.setText(QStringLiteral("[00:05] 自分：<b>こんにちは</b>\n[01:10] 田中：はい\n[75:00] 段落\n時刻なし。"));
+        view.resize(500, 400);
+        view.show();
+        QCOMPARE(view.turns().size(), 4);
+        const QString shown = view.document()->toPlainText();
+        QVERIFY(shown.contains(QStringLiteral("<b>こんにちは</b>"))); // shown as written, never as markup
+        QVERIFY(shown.contains(QStringLiteral("1:15:00")));
+        for (const QTextFragment &f : fragments(view.document())) {
+            if (f.text() == QStringLiteral("自分"))
+                QCOMPARE(f.charFormat().foreground().color(), primaryText(view.palette()));
+            if (f.text() == QStringLiteral("田中"))
+                QCOMPARE(f.charFormat().foreground().color(), accentRed());
+            if (f.charFormat().isAnchor())
+                QCOMPARE(f.charFormat().toolTip(), QStringLiteral("ここから聞く"));
+        }
+        QVERIFY(clickText(view, QStringLiteral("1:10")));
+        QCOMPARE(seeks, QList<double>{70.0});
+        QVERIFY(clickText(view, QStringLiteral("1:15:00")));
+        QCOMPARE(seeks, (QList<double>{70.0, 4500.0}));
+        // The text is selectable; names follow the appearance.
+        QVERIFY(view.textInteractionFlags() & Qt::TextSelectableByMouse);
+        Appearance::instance().setColorScheme(ColorScheme::Dark);
+        auto ownName = [&] {
+            for (const QTextFragment &f : fragments(view.document()))
+                if (f.text() == QStringLiteral("自分"))
+                    return f.charFormat().foreground().color();
+            return QColor();
+        };
+        QTRY_COMPARE(ownName(), QColor(Qt::white));
+    }
+
+    void markdownLinksAndImages()
+    {
+        LinkSink sink;
+        for (const char *scheme : {"https", "http", "mailto", "file", "javascript"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &sink, "open");
+        MarkdownText view;
+        view.setText(QStringLiteral("# 要約\n- [x] [資料](https://example.com/doc) を共有\n"
+                                    "[危ない](file:///etc/passwd) ![図](https://example.com/x.png) <img src=\"y.png\">"));
+        view.resize(500, 300);
+        view.show();
+        QStringList anchors;
+        for (const QTextFragment &f : fragments(view.document())) {
+            if (f.charFormat().isAnchor())
+                anchors << f.charFormat().anchorHref();
+            if (f.charFormat().isImageFormat())
+                QVERIFY(f.charFormat().toImageFormat().name().startsWith(QLatin1String("symbol:")));
+        }
+        QCOMPARE(anchors, QStringList{QStringLiteral("https://example.com/doc")});
+        QVERIFY(view.document()->toPlainText().contains(QStringLiteral("<img src=\"y.png\">")));
+        QVERIFY(clickText(view, QStringLiteral("資料")));
+        QCOMPARE(sink.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/doc"))});
+        QVERIFY(clickText(view, QStringLiteral("危ない")));
+        QCOMPARE(sink.opened.size(), 1);
+        for (const char *scheme : {"https", "http", "mailto", "file", "javascript"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+
+        // Fitting its text: as tall as the text, growing with it.
+        MarkdownText fitted;
+        fitted.setFitToText(true);
+        fitted.resize(400, 10);
+        fitted.setText(QStringLiteral("一行"));
+        fitted.show();
+        const int one = fitted.height();
+        fitted.setText(QStringLiteral("一行\n二行\n三行"));
+        QTRY_VERIFY(fitted.height() > one * 2);
     }
 
     void emptyCard()

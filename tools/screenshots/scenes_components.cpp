@@ -6,9 +6,11 @@
 #include "ui/components/empty_card.h"
 #include "ui/components/flow_layout.h"
 #include "ui/components/level_meter.h"
+#include "ui/components/markdown_text.h"
 #include "ui/components/player.h"
 #include "ui/components/player_bar.h"
 #include "ui/components/tab_strip.h"
+#include "ui/components/transcript_view.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -34,15 +36,38 @@ private:
     double m_position = 0;
 };
 
-QWidget *column(const QList<QWidget *> &children, int spacing = 16)
+// A three-hour two-track meeting: 5,000 turns, then a few hand-edited lines.
+QString meetingTranscript()
+{
+    const QStringList said{
+        QStringLiteral("では始めましょう。今日は来期の予算と採用の進め方について話します。"),
+        QStringLiteral("はい、お願いします。資料は先ほど共有したものを見ていただければと思います。"),
+        QStringLiteral("採用は二名の予定でしたが、一名は四月入社で決まりました。もう一名は面接を続けています。"),
+        QStringLiteral("了解です。"),
+        QStringLiteral("予算の件ですが、広告費を一割ほど減らして、その分をイベントに回す案はどうでしょうか。前回の展示会では問い合わせが三倍になりました。"),
+    };
+    QString text;
+    for (int i = 0; i < 5000; ++i) {
+        const int sec = i * 2 + 3;
+        text += QStringLiteral("[%1:%2] %3：%4\n")
+                    .arg(sec / 60, 2, 10, QLatin1Char('0'))
+                    .arg(sec % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 2 ? QStringLiteral("田中") : QStringLiteral("自分"))
+                    .arg(said[i % said.size()]);
+    }
+    return text;
+}
+
+QWidget *column(const QList<QWidget *> &children, int spacing = 16, bool fill = false)
 {
     auto *host = new QWidget;
     auto *layout = new QVBoxLayout(host);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(spacing);
     for (QWidget *child : children)
-        layout->addWidget(child);
-    layout->addStretch(1);
+        layout->addWidget(child, fill ? 1 : 0);
+    if (!fill)
+        layout->addStretch(1);
     return host;
 }
 
@@ -114,6 +139,56 @@ void addComponentScenes(SceneList &list)
                       row->addWidget(w, 0, Qt::AlignVCenter);
                   row->addStretch(1);
                   return host;
+              }});
+
+    list.add({QStringLiteral("components-transcript-speakers"), {720, 560}, [] {
+                  auto *view = new TranscriptView;
+                  view->setText(meetingTranscript());
+                  return column({view}, 16, true);
+              },
+              200});
+
+    list.add({QStringLiteral("components-transcript-paragraphs"), {720, 460}, [] {
+                  auto *view = new TranscriptView;
+                  view->setText(QStringLiteral(
+                      "[00:00] 本日の定例では、先週のリリース後に届いた問い合わせの内容を振り返り、次の対応を決めます。"
+                      "問い合わせは全部で四十二件あり、そのうち半分は設定画面の分かりにくさに関するものでした。\n"
+                      "[01:15] Tanaka Taro: 名前に空白があると話し手ではなく段落として読まれます。\n"
+                      "[75:00] 七十五分の時点の発言です。\n"
+                      "[99999999999999999999:00] 手で書き換えた大きすぎる時刻。\n"
+                      "時刻のない行です。一文目。二文目。三文目。四文目。\n"
+                      "<b>太字ではありません</b>。<img src=x>も文字のままです。"));
+                  return column({view}, 16, true);
+              }});
+
+    list.add({QStringLiteral("components-markdown"), {720, 900}, [] {
+                  auto *view = new MarkdownText;
+                  view->setText(QStringLiteral(
+                      "# 定例会議の要約\n"
+                      "2024年4月の**予算**と*採用*について話しました。`budget.xlsx` を参照。\n"
+                      "\n"
+                      "## 決まったこと\n"
+                      "- 広告費を一割減らし、イベントに回す\n"
+                      "- 採用は **一名** 決定（四月入社）\n"
+                      "  - 二人目は面接を継続\n"
+                      "    - 最終面接は来週\n"
+                      "・展示会の出展は前向きに検討\n"
+                      "* ~~見送り~~ になった案もあります\n"
+                      "\n"
+                      "### やること\n"
+                      "- [ ] 予算案を金曜までに作る（田中）\n"
+                      "- [x] 資料を共有する\n"
+                      "1. 見積もりを取る\n"
+                      "2) 比較表を作る\n"
+                      "12. 役員に説明する — 長い項目は折り返しても、番号の下ではなく文の頭にそろいます。\n"
+                      "---\n"
+                      "#### 見出しにならない行\n"
+                      "> 引用は行のまま表示されます\n"
+                      "<script>alert(1)</script> と <b>タグ</b> は文字のまま。\n"
+                      "![図](https://example.com/chart.png) 画像は読み込まれず代わりの文字だけ。\n"
+                      "[議事録のページ](https://example.com/minutes) と [開けないリンク](file:///etc/passwd)\n"
+                      "3.14 は数字の段落です。\n"));
+                  return column({view}, 16, true);
               }});
 
     list.add({QStringLiteral("components-empty-card"), {560, 320}, [] {
