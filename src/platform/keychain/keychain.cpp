@@ -85,12 +85,16 @@ Result<void> setSlackWebhookURL(const QString &url)
 
 QCoro::Task<std::optional<QString>> readAsync(QString account)
 {
-    co_return co_await QtConcurrent::run(pool(), [account] { return read(account); });
+    // The future is a named local: g++ 12 destroys a temporary in a co_await
+    // expression twice, which here would release the captured texts twice.
+    QFuture<std::optional<QString>> future = QtConcurrent::run(pool(), [account] { return read(account); });
+    co_return co_await future;
 }
 
 QCoro::Task<Result<void>> writeAsync(QString account, std::optional<QString> value)
 {
-    co_return co_await QtConcurrent::run(pool(), [account, value] { return write(account, value); });
+    QFuture<Result<void>> future = QtConcurrent::run(pool(), [account, value] { return write(account, value); });
+    co_return co_await future;
 }
 
 QCoro::Task<QString> slackWebhookURLAsync()

@@ -1,0 +1,112 @@
+#include "rule_editor_model.h"
+
+namespace harklog {
+
+RuleEditorModel::RuleEditorModel(QList<AutomationRule> rules, SaveFn save, QObject *parent)
+    : QAbstractListModel(parent), m_rules(std::move(rules)), m_save(std::move(save))
+{
+}
+
+RuleEditorModel *RuleEditorModel::fromPreferences(QObject *parent)
+{
+    return new RuleEditorModel(AutomationRule::loadAll(), &AutomationRule::saveAll, parent);
+}
+
+int RuleEditorModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rules.size());
+}
+
+QVariant RuleEditorModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rules.size())
+        return {};
+    const AutomationRule &r = m_rules[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return r.name;
+    case IdRole:
+        return r.id;
+    case PausedRole:
+        return !r.enabled;
+    default:
+        return {};
+    }
+}
+
+int RuleEditorModel::currentRow() const
+{
+    if (!m_selected)
+        return -1;
+    for (qsizetype i = 0; i < m_rules.size(); ++i)
+        if (m_rules[i].id == *m_selected)
+            return int(i);
+    return -1;
+}
+
+const AutomationRule *RuleEditorModel::current() const
+{
+    const int row = currentRow();
+    return row < 0 ? nullptr : &m_rules[row];
+}
+
+void RuleEditorModel::select(std::optional<QUuid> id)
+{
+    if (id == m_selected)
+        return;
+    m_selected = id;
+    emit selectionChanged();
+}
+
+void RuleEditorModel::selectRow(int row)
+{
+    if (row < 0 || row >= m_rules.size())
+        select(std::nullopt);
+    else
+        select(m_rules[row].id);
+}
+
+void RuleEditorModel::addRule()
+{
+    AutomationRule rule = AutomationRule::make();
+    rule.id = QUuid::createUuid();
+    const int row = int(m_rules.size());
+    beginInsertRows({}, row, row);
+    m_rules.append(rule);
+    endInsertRows();
+    select(rule.id);
+    m_save(m_rules);
+}
+
+void RuleEditorModel::removeSelectedRule()
+{
+    if (!m_selected)
+        return;
+    for (qsizetype i = m_rules.size() - 1; i >= 0; --i) {
+        if (m_rules[i].id != *m_selected)
+            continue;
+        beginRemoveRows({}, int(i), int(i));
+        m_rules.removeAt(i);
+        endRemoveRows();
+    }
+    select(std::nullopt);
+    m_save(m_rules);
+}
+
+void RuleEditorModel::edit(const std::function<void(AutomationRule &)> &change)
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    AutomationRule edited = m_rules[row];
+    change(edited);
+    edited.id = m_rules[row].id; // the form edits fields, never which rule it is
+    if (edited == m_rules[row])
+        return;
+    m_rules[row] = edited;
+    emit dataChanged(index(row), index(row), {Qt::DisplayRole, Qt::AccessibleTextRole, PausedRole});
+    m_save(m_rules);
+}
+
+} // namespace harklog

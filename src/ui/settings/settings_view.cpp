@@ -1,0 +1,304 @@
+#include "settings_view.h"
+
+#include "rule_editor_model.h"
+#include "rule_editor_view.h"
+#include "settings_model.h"
+#include "settings_strings.h"
+#include "view_helpers.h"
+
+#include "pipeline/whisper_model.h"
+#include "platform/whisper/whisper_api.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace harklog {
+
+namespace S = strings::settings;
+using viewbits::makeSecondary;
+using viewbits::plainLabel;
+
+namespace {
+
+QCheckBox *switchBox(const QString &text, const QString &name)
+{
+    auto *c = new QCheckBox(text);
+    c->setObjectName(name);
+    return c;
+}
+
+QComboBox *picker(const QList<Choice> &choices, const QString &name)
+{
+    auto *c = new QComboBox;
+    c->setObjectName(name);
+    for (const Choice &choice : choices)
+        c->addItem(choice.text, choice.value);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return c;
+}
+
+QFormLayout *sectionForm(QVBoxLayout *into, const QString &title)
+{
+    auto *box = new QGroupBox(title);
+    auto *form = new QFormLayout(box);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    into->addWidget(box);
+    return form;
+}
+
+// A titled text field, the title above the field (the titles are long).
+QLineEdit *titledField(QFormLayout *form, const QString &title, const QString &name, QLabel **titleLabel = nullptr)
+{
+    auto *label = plainLabel(title);
+    label->setWordWrap(true);
+    auto *field = new QLineEdit;
+    field->setObjectName(name);
+    field->setAccessibleName(title);
+    form->addRow(label);
+    form->addRow(field);
+    if (titleLabel)
+        *titleLabel = label;
+    return field;
+}
+
+// ---- General -----------------------------------------------------------------
+
+class GeneralTab : public QWidget {
+public:
+    explicit GeneralTab(GeneralSettingsModel *model) : m_model(model)
+    {
+        auto *outer = new QVBoxLayout(this);
+
+        QFormLayout *summary = sectionForm(outer, S::sectionSummary);
+        m_auto = switchBox(S::autoSummarize, QStringLiteral("autoSummarizeSwitch"));
+        summary->addRow(m_auto);
+        m_engine = picker(GeneralSettingsModel::sumEngineChoices(), QStringLiteral("sumEnginePicker"));
+        summary->addRow(S::sumEngine, m_engine);
+        m_template = picker(GeneralSettingsModel::templateChoices(), QStringLiteral("templatePicker"));
+        summary->addRow(S::tpl, m_template);
+
+        QFormLayout *speech = sectionForm(outer, S::sectionTranscription);
+        m_stt = picker(model->sttChoices(), QStringLiteral("sttPicker"));
+        speech->addRow(S::sttMethod, m_stt);
+        m_downloadRow = new QWidget;
+        m_downloadRow->setObjectName(QStringLiteral("whisperDownloadRow"));
+        auto *row = new QHBoxLayout(m_downloadRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *missing = plainLabel(S::whisperMissing);
+        makeSecondary(missing);
+        row->addWidget(missing);
+        m_install = viewbits::button(S::whisperInstall, QStringLiteral("whisperInstallButton"));
+        row->addWidget(m_install);
+        m_progress = new QProgressBar;
+        m_progress->setObjectName(QStringLiteral("whisperProgress"));
+        m_progress->setRange(0, 1000);
+        m_progress->setTextVisible(false);
+        m_progress->setFixedWidth(120);
+        row->addWidget(m_progress);
+        row->addStretch();
+        speech->addRow(m_downloadRow);
+
+        QFormLayout *meeting = sectionForm(outer, S::sectionMeeting);
+        m_screen = switchBox(S::captureScreen, QStringLiteral("captureScreenSwitch"));
+        meeting->addRow(m_screen);
+        outer->addStretch();
+
+        // Only the user's own actions store: `clicked` and `activated` are not
+        // sent when the widgets are filled from the stored values.
+        connect(m_auto, &QCheckBox::clicked, model, &GeneralSettingsModel::setAutoSummarize);
+        connect(m_screen, &QCheckBox::clicked, model, &GeneralSettingsModel::setCaptureScreen);
+        connect(m_engine, &QComboBox::activated, model, &GeneralSettingsModel::chooseSumEngine);
+        connect(m_template, &QComboBox::activated, model, &GeneralSettingsModel::chooseTemplate);
+        connect(m_stt, &QComboBox::activated, model, &GeneralSettingsModel::chooseStt);
+        connect(m_install, &QPushButton::clicked, model, &GeneralSettingsModel::startDownload);
+        connect(model, &GeneralSettingsModel::changed, this, &GeneralTab::refresh);
+        connect(model, &GeneralSettingsModel::whisperChanged, this, &GeneralTab::refresh);
+        refresh();
+    }
+
+private:
+    void refresh()
+    {
+        m_auto->setChecked(m_model->autoSummarize());
+        m_screen->setChecked(m_model->captureScreen());
+        m_engine->setCurrentIndex(m_model->sumEngineIndex());
+        m_template->setCurrentIndex(m_model->templateIndex());
+        m_stt->setCurrentIndex(m_model->sttIndex());
+        // A stored "whisper" stays shown as the choice even while it cannot be picked.
+        if (auto *items = qobject_cast<QStandardItemModel *>(m_stt->model()))
+            if (QStandardItem *whisper = items->item(1))
+                whisper->setEnabled(m_model->whisperChoosable());
+        const std::optional<double> progress = m_model->downloadProgress();
+        m_downloadRow->setVisible(m_model->whisperBuiltIn() && !m_model->whisperInstalled());
+        m_install->setVisible(!progress);
+        m_progress->setVisible(progress.has_value());
+        m_progress->setValue(progress ? int(*progress * 1000) : 0);
+    }
+
+    GeneralSettingsModel *m_model;
+    QCheckBox *m_auto;
+    QComboBox *m_engine;
+    QComboBox *m_template;
+    QComboBox *m_stt;
+    QWidget *m_downloadRow;
+    QPushButton *m_install;
+    QProgressBar *m_progress;
+    QCheckBox *m_screen;
+};
+
+// ---- Slack・Claude -----------------------------------------------------------
+
+class SlackClaudeTab : public QWidget {
+public:
+    explicit SlackClaudeTab(SlackClaudeSettingsModel *model) : m_model(model)
+    {
+        auto *outer = new QVBoxLayout(this);
+        QFormLayout *slack = sectionForm(outer, S::sectionSlack);
+        m_webhook = titledField(slack, S::webhookField, QStringLiteral("webhookField"));
+        m_webhook->setEchoMode(QLineEdit::Password);
+        m_webhook->setEnabled(false);
+        m_channel = titledField(slack, S::channelField, QStringLiteral("slackChannelField"));
+        m_channel->setText(model->channel());
+        auto *caption = plainLabel(S::slackCaption);
+        caption->setWordWrap(true);
+        caption->setFont(viewbits::pixelFont(10));
+        makeSecondary(caption);
+        slack->addRow(caption);
+
+        QFormLayout *claude = sectionForm(outer, S::sectionClaude);
+        m_claude = plainLabel(QString());
+        m_claude->setObjectName(QStringLiteral("claudeLine"));
+        m_claude->setWordWrap(true);
+        m_claude->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        makeSecondary(m_claude);
+        claude->addRow(m_claude);
+        outer->addStretch();
+
+        connect(m_webhook, &QLineEdit::textEdited, model, &SlackClaudeSettingsModel::setWebhook);
+        connect(m_channel, &QLineEdit::textEdited, model, &SlackClaudeSettingsModel::setChannel);
+        connect(model, &SlackClaudeSettingsModel::loadedChanged, this, [this] {
+            m_webhook->setText(m_model->webhook());
+            m_webhook->setEnabled(m_model->loaded());
+        });
+        model->load();
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        // The tool may have been installed or removed since the tab was last shown.
+        m_claude->setText(SlackClaudeSettingsModel::claudeLine());
+        QWidget::showEvent(event);
+    }
+
+private:
+    SlackClaudeSettingsModel *m_model;
+    QLineEdit *m_webhook;
+    QLineEdit *m_channel;
+    QLabel *m_claude;
+};
+
+// ---- Notion ------------------------------------------------------------------
+
+class NotionTab : public QWidget {
+public:
+    explicit NotionTab(NotionSettingsModel *model) : m_model(model)
+    {
+        auto *outer = new QVBoxLayout(this);
+        QFormLayout *form = sectionForm(outer, S::sectionNotion);
+        m_token = titledField(form, S::tokenUnsaved, QStringLiteral("notionTokenField"), &m_title);
+        m_title->setObjectName(QStringLiteral("notionTokenTitle"));
+        m_token->setEchoMode(QLineEdit::Password);
+        m_save = viewbits::button(S::saveToken, QStringLiteral("saveTokenButton"));
+        form->addRow(m_save);
+        m_database = titledField(form, S::databaseField, QStringLiteral("notionDatabaseField"));
+        m_database->setText(model->database());
+        auto *caption = plainLabel(S::notionCaption);
+        caption->setWordWrap(true);
+        caption->setFont(viewbits::pixelFont(10));
+        makeSecondary(caption);
+        form->addRow(caption);
+        outer->addStretch();
+
+        connect(m_token, &QLineEdit::textEdited, model, &NotionSettingsModel::setToken);
+        // Return saves whatever the field holds: an empty field removes the token.
+        connect(m_token, &QLineEdit::returnPressed, model, [model] { model->saveToken(); });
+        connect(m_save, &QPushButton::clicked, model, [model] {
+            if (model->canSaveFromButton())
+                model->saveToken();
+        });
+        connect(m_database, &QLineEdit::textEdited, model, &NotionSettingsModel::setDatabase);
+        connect(model, &NotionSettingsModel::stateChanged, this, &NotionTab::refresh);
+        connect(model, &NotionSettingsModel::tokenChanged, this, [this] {
+            if (m_token->text() != m_model->token())
+                m_token->setText(m_model->token());
+        });
+        refresh();
+        model->load();
+    }
+
+private:
+    void refresh()
+    {
+        m_title->setText(m_model->tokenTitle());
+        m_token->setAccessibleName(m_model->tokenTitle());
+        m_token->setEnabled(m_model->ready());
+        m_save->setEnabled(m_model->canSaveFromButton());
+    }
+
+    NotionSettingsModel *m_model;
+    QLabel *m_title = nullptr;
+    QLineEdit *m_token;
+    QPushButton *m_save;
+    QLineEdit *m_database;
+};
+
+} // namespace
+
+SettingsWindow::SettingsWindow(SettingsModels models, QWidget *parent) : QWidget(parent, Qt::Window), m_models(models)
+{
+    setObjectName(QStringLiteral("settingsWindow"));
+    setWindowTitle(S::windowTitle);
+    for (QObject *m : {static_cast<QObject *>(models.general), static_cast<QObject *>(models.slack),
+                       static_cast<QObject *>(models.notion), static_cast<QObject *>(models.rules)})
+        m->setParent(this);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->addTab(new GeneralTab(models.general), S::tabGeneral);
+    m_tabs->addTab(new SlackClaudeTab(models.slack), S::tabSlackClaude);
+    m_tabs->addTab(new NotionTab(models.notion), S::tabNotion);
+    m_tabs->addTab(new RuleEditorView(models.rules), S::tabAutomation);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    resize(680, 560);
+}
+
+SettingsWindow *SettingsWindow::create(QWidget *parent)
+{
+    return create(WhisperModelDownloader::shared(), whisper::available(), parent);
+}
+
+SettingsWindow *SettingsWindow::create(WhisperModelDownloader &downloader, bool whisperBuiltIn, QWidget *parent)
+{
+    SettingsModels m;
+    m.general = new GeneralSettingsModel(downloader, whisperBuiltIn);
+    m.slack = new SlackClaudeSettingsModel;
+    m.notion = new NotionSettingsModel;
+    m.rules = RuleEditorModel::fromPreferences();
+    return new SettingsWindow(m, parent);
+}
+
+} // namespace harklog

@@ -1,0 +1,5 @@
+# The settings window: its models alone, then the window by objectName.
+# Both write the session keyring's items, so they take turns with the other keyring tests.
+harklog_add_test(NAME test_settings_models SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings/test_settings_models.cpp
+  LIBS harklog_settings_models LABELS unit keyring)
+set_tests_properties(test_settings_models PROPERTIES RESOURCE_LOCK harklog_keyring)
