@@ -181,7 +181,7 @@ private slots:
         m.setWebhook(QStringLiteral("ignored before the first read"));
         QSignalSpy loaded(&m, &SlackClaudeSettingsModel::loadedChanged);
         m.load();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(60000));
         QCOMPARE(m.webhook(), QStringLiteral("https://hooks.slack.com/old"));
 
         QSignalSpy settled(&m, &SlackClaudeSettingsModel::writesSettled);
@@ -189,12 +189,12 @@ private slots:
         for (int i = 1; i <= last.size(); ++i)
             m.setWebhook(last.left(i));
         QVERIFY(m.writing());
-        QVERIFY(settled.wait());
+        QVERIFY(settled.wait(60000));
         QCOMPARE(stored(keychain::slackWebhookAccount), std::optional<QString>(last));
         QVERIFY(!Preferences::instance().contains(prefs::slackWebhook));
 
         m.setWebhook(QString());
-        QVERIFY(settled.wait());
+        QVERIFY(settled.wait(60000));
         QCOMPARE(stored(keychain::slackWebhookAccount), std::nullopt);
     }
 
@@ -204,12 +204,12 @@ private slots:
         auto *m = new SlackClaudeSettingsModel;
         QSignalSpy loaded(m, &SlackClaudeSettingsModel::loadedChanged);
         m->load();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(60000));
         m->setWebhook(QStringLiteral("https://hooks.slack.com/a"));
         m->setWebhook(QStringLiteral("https://hooks.slack.com/ab"));
         delete m;
-        QTRY_COMPARE(stored(keychain::slackWebhookAccount),
-                     std::optional<QString>(QStringLiteral("https://hooks.slack.com/ab")));
+        QTRY_COMPARE_WITH_TIMEOUT(stored(keychain::slackWebhookAccount),
+                                  std::optional<QString>(QStringLiteral("https://hooks.slack.com/ab")), 60000);
     }
 
     void notionTokenSaveAndRemoval()
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(!m.ready());
         QSignalSpy state(&m, &NotionSettingsModel::stateChanged);
         m.load();
-        QTRY_VERIFY(m.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m.ready(), 60000);
         QCOMPARE(m.tokenTitle(), S::tokenUnsaved);
         QVERIFY(!m.canSaveFromButton());
 

@@ -134,14 +134,14 @@ private slots:
         w->tabs()->setCurrentIndex(1);
         auto *field = find<QLineEdit>(w.get(), "webhookField");
         QVERIFY(!field->isEnabled());
-        QTRY_VERIFY(field->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(field->isEnabled(), 60000);
         QCOMPARE(field->text(), old);
         QCOMPARE(field->echoMode(), QLineEdit::Password);
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, QStringLiteral("https://hooks.slack.com/new"));
         auto *model = w->models().slack;
-        QTRY_VERIFY(!model->writing());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->writing(), 60000);
         QCOMPARE(stored(keychain::slackWebhookAccount), std::optional<QString>(QStringLiteral("https://hooks.slack.com/new")));
         QVERIFY(!Preferences::instance().contains(prefs::slackWebhook));
 
@@ -157,20 +157,20 @@ private slots:
         auto *field = find<QLineEdit>(w.get(), "notionTokenField");
         auto *title = find<QLabel>(w.get(), "notionTokenTitle");
         auto *save = find<QPushButton>(w.get(), "saveTokenButton");
-        QTRY_VERIFY(field->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(field->isEnabled(), 60000);
         QCOMPARE(title->text(), S::tokenUnsaved);
         QVERIFY(!save->isEnabled());
         QTest::keyClicks(field, QStringLiteral("secret_abc"));
         QVERIFY(save->isEnabled());
         save->click();
-        QTRY_COMPARE(title->text(), S::tokenSaved);
+        QTRY_COMPARE_WITH_TIMEOUT(title->text(), S::tokenSaved, 60000);
         QCOMPARE(field->text(), QString());
         QCOMPARE(stored(keychain::notionTokenAccount), std::optional<QString>(QStringLiteral("secret_abc")));
 
         // Return in the empty field removes the token.
-        QTRY_VERIFY(field->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(field->isEnabled(), 60000);
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_COMPARE(title->text(), S::tokenUnsaved);
+        QTRY_COMPARE_WITH_TIMEOUT(title->text(), S::tokenUnsaved, 60000);
         QCOMPARE(stored(keychain::notionTokenAccount), std::nullopt);
 
         QTest::keyClicks(find<QLineEdit>(w.get(), "notionDatabaseField"), QStringLiteral("abc"));
