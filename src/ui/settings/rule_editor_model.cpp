@@ -1,5 +1,7 @@
 #include "rule_editor_model.h"
 
+#include "sharing/automation_store.h"
+
 namespace harklog {
 
 RuleEditorModel::RuleEditorModel(QList<AutomationRule> rules, SaveFn save, QObject *parent)
@@ -9,7 +11,7 @@ RuleEditorModel::RuleEditorModel(QList<AutomationRule> rules, SaveFn save, QObje
 
 RuleEditorModel *RuleEditorModel::fromPreferences(QObject *parent)
 {
-    return new RuleEditorModel(AutomationRule::loadAll(), &AutomationRule::saveAll, parent);
+    return new RuleEditorModel(automation::load(), &automation::save, parent);
 }
 
 int RuleEditorModel::rowCount(const QModelIndex &parent) const
@@ -69,8 +71,7 @@ void RuleEditorModel::selectRow(int row)
 
 void RuleEditorModel::addRule()
 {
-    AutomationRule rule = AutomationRule::make();
-    rule.id = QUuid::createUuid();
+    const AutomationRule rule = AutomationRule::make();
     const int row = int(m_rules.size());
     beginInsertRows({}, row, row);
     m_rules.append(rule);

@@ -7,6 +7,7 @@
 #include "ui/settings/settings_view.h"
 
 #include "pipeline/whisper_model.h"
+#include "sharing/automation_store.h"
 #include "platform/keychain/keychain.h"
 #include "platform/paths.h"
 #include "platform/preference_keys.h"
@@ -194,15 +195,15 @@ private slots:
         QCOMPARE(name->text(), QStringLiteral("新しいルール"));
         QVERIFY(find<QCheckBox>(w.get(), "ruleEnabledSwitch")->isChecked());
         QVERIFY(find<QCheckBox>(w.get(), "ruleConfirmSwitch")->isChecked());
-        QCOMPARE(AutomationRule::loadAll().size(), 1);
+        QCOMPARE(automation::load().size(), 1);
 
         QTest::keyClicks(name, QStringLiteral("!"));
         QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("新しいルール!"));
-        QCOMPARE(AutomationRule::loadAll()[0].name, QStringLiteral("新しいルール!"));
+        QCOMPARE(automation::load()[0].name, QStringLiteral("新しいルール!"));
         find<QCheckBox>(w.get(), "ruleEnabledSwitch")->click();
         QCOMPARE(list->model()->index(0, 0).data(RuleEditorModel::PausedRole).toBool(), true);
         QTest::keyClicks(find<QLineEdit>(w.get(), "ruleWebhookField"), QStringLiteral("https://x"));
-        QCOMPARE(AutomationRule::loadAll()[0].webhookURL, QStringLiteral("https://x"));
+        QCOMPARE(automation::load()[0].webhookURL, QStringLiteral("https://x"));
 
         // A second rule; choosing the first in the list edits the first.
         find<QPushButton>(w.get(), "addRuleButton")->click();
@@ -213,8 +214,8 @@ private slots:
         QCOMPARE(list->model()->rowCount(), 1);
         QVERIFY(find<QLabel>(w.get(), "ruleHint")->isVisible());
         QVERIFY(!remove->isEnabled());
-        QCOMPARE(AutomationRule::loadAll().size(), 1);
-        QCOMPARE(AutomationRule::loadAll()[0].name, QStringLiteral("新しいルール"));
+        QCOMPARE(automation::load().size(), 1);
+        QCOMPARE(automation::load()[0].name, QStringLiteral("新しいルール"));
     }
 
     void modelDownloadRow()
