@@ -1,6 +1,7 @@
 #include "library.h"
 #include "library_strings.h"
 #include "library_work.h"
+#include "recording_files.h"
 
 #include "common/common_strings.h"
 #include "common/fileio.h"
@@ -11,11 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace harklog {
@@ -43,44 +42,9 @@ void Library::setMessage(const QString &message)
     emit messageChanged();
 }
 
-// Lists the root with readdir: one level, every entry (hidden ones too), in the
-// order the file system gives, without fetching attributes.
-static QList<QByteArray> listEntries(const QByteArray &root)
-{
-    QList<QByteArray> names;
-    DIR *dir = ::opendir(root.constData());
-    if (!dir)
-        return names;
-    while (const dirent *e = ::readdir(dir)) {
-        const char *n = e->d_name;
-        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
-            continue;
-        names.append(QByteArray(n));
-    }
-    ::closedir(dir);
-    return names;
-}
-
 void Library::reload()
 {
-    const QByteArray root = QFile::encodeName(recordingsRoot());
-    const QList<QByteArray> entries = listEntries(root);
-    const auto load = [&root](const QByteArray &entry) -> std::optional<Recording> {
-        const auto bytes = fileio::readBytes(QFile::decodeName(root + '/' + entry + "/info.json"));
-        return bytes ? Recording::decode(*bytes) : std::nullopt;
-    };
-    // Start-up with thousands of recordings: read and decode on several threads,
-    // keeping the listing order for the stable sort below.
-    const QList<std::optional<Recording>> loaded = QtConcurrent::blockingMapped(&detail::libraryPool(), entries, load);
-    QList<Recording> records;
-    records.reserve(loaded.size());
-    for (const auto &record : loaded) {
-        if (record)
-            records.append(*record);
-    }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const Recording &a, const Recording &b) { return a.date > b.date; });
-    m_items = std::move(records);
+    m_items = recording_files::scan(recordingsRoot());
     emit itemsChanged();
 }
 
@@ -146,7 +110,7 @@ Result<Recording> Library::updateRecording(const QString &id, const std::functio
 
 Result<void> Library::trash(const Recording &recording)
 {
-    if (!text::isSinglePathComponent(recording.id) || !platform::moveToTrash(recording.folder()))
+    if (!recording_files::folderInside(recordingsRoot(), recording.id) || !platform::moveToTrash(recording.folder()))
         return Error{domains::quorvix, 1, strings::library::trashFailed};
     const qsizetype removed =
         m_items.removeIf([&recording](const Recording &r) { return r.id == recording.id; });
@@ -175,6 +139,8 @@ Result<void> Library::saveMemo(const Recording &recording, const QString &text)
     if (!folderExists(recording.id))
         return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
     const QString path = recording.filePath(QStringLiteral("memo.txt"));
+    if (!recording_files::mayWrite(recordingsRoot(), recording.id, QStringLiteral("memo.txt")))
+        return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
     if (!text::trimmedWhitespace(text).isEmpty())
         return fileio::writeTextAtomically(path, text);
     if (!QFile::remove(path) && QFile::exists(path))
@@ -234,6 +200,9 @@ Result<void> Library::writeInfo(const Recording &recording)
     const auto bytes = recording.encode();
     if (!bytes || !text::isSinglePathComponent(recording.id))
         return Error{domains::quorvix, 1, strings::library::recordSaveFailed};
+    // Never through a link, nor into a folder that really lies elsewhere.
+    if (!recording_files::mayWrite(recordingsRoot(), recording.id, QStringLiteral("info.json")))
+        return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
     return fileio::writeAtomically(recording.filePath(QStringLiteral("info.json")), *bytes);
 }
 

@@ -2,6 +2,7 @@
 
 #include "library.h"
 #include "library_strings.h"
+#include "recording_files.h"
 #include "summary_names.h"
 
 #include "common/fileio.h"
@@ -146,6 +147,20 @@ struct Reader {
     }
 };
 
+// Numbers a hand-edited or damaged file may hold, which no writer of ours makes.
+bool sensibleDate(double seconds)
+{
+    // Years 1 to 9999: what every date formatter and the sort can take.
+    const double first = -63113904000.0; // 0001-01-01 00:00 UTC
+    const double last = 252423993600.0;  // 10000-01-01 00:00 UTC
+    return seconds >= first && seconds < last;
+}
+
+bool sensibleDuration(double seconds)
+{
+    return seconds >= 0 && seconds <= Recording::maxRecordingSeconds;
+}
+
 } // namespace
 
 std::optional<Recording> Recording::decode(const QByteArray &bytes)
@@ -160,7 +175,8 @@ std::optional<Recording> Recording::decode(const QByteArray &bytes)
     Recording r;
     r.id = in.requiredString(QStringLiteral("id"));
     r.title = in.requiredString(QStringLiteral("title"));
-    r.date = timeutil::fromReferenceSeconds(in.requiredNumber(QStringLiteral("date")));
+    const double date = in.requiredNumber(QStringLiteral("date"));
+    r.date = timeutil::fromReferenceSeconds(date);
     r.duration = in.requiredNumber(QStringLiteral("duration"));
     r.audioName = in.requiredString(QStringLiteral("audioName"));
     r.tracks = in.optionalList(QStringLiteral("tracks"));
@@ -168,7 +184,7 @@ std::optional<Recording> Recording::decode(const QByteArray &bytes)
     r.calendarTitle = in.optionalString(QStringLiteral("calendarTitle"));
     r.tags = in.optionalList(QStringLiteral("tags"));
     r.group = in.optionalString(QStringLiteral("group"));
-    if (in.failed)
+    if (in.failed || !sensibleDate(date) || !sensibleDuration(r.duration))
         return std::nullopt;
 
     // Every path is built from these names: none may reach outside its folder.
@@ -194,7 +210,7 @@ QString Recording::filePath(const QString &name) const
 
 std::optional<QString> Recording::readText(const QString &name) const
 {
-    return fileio::readText(filePath(name));
+    return recording_files::readText(Library::recordingsRoot(), id, name);
 }
 
 std::optional<QString> Recording::memoText() const
@@ -221,7 +237,7 @@ QStringList Recording::existingSummaryNames() const
 {
     QStringList names;
     for (const QString &name : summaryTemplateNames) {
-        if (QFileInfo::exists(filePath(summaryFileName(name))))
+        if (recording_files::hasFile(Library::recordingsRoot(), id, summaryFileName(name)))
             names.append(name);
     }
     return names;

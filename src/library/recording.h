@@ -12,6 +12,9 @@ namespace harklog {
 // One recording's record, stored as "info.json" in the recording's folder.
 // Identity is `id` (also the folder name); equality covers all ten fields.
 struct Recording {
+    // No recording is longer than this; a file stating more is damaged.
+    static constexpr double maxRecordingSeconds = 30 * 24 * 3600.0;
+
     QString id;
     QString title;
     QDateTime date;
@@ -28,7 +31,8 @@ struct Recording {
     // The bytes of "info.json"; absent when the record holds a non-finite duration.
     std::optional<QByteArray> encode() const;
     // Absent for anything but a valid record: invalid JSON, a missing or mistyped
-    // required key, or an id, audio name or track that is not a plain file name.
+    // required key, a date outside the years 1 to 9999, a negative or absurd
+    // duration, or an id, audio name or track that is not a plain file name.
     static std::optional<Recording> decode(const QByteArray &bytes);
 
     // The recording's folder, built from the recordings root and `id`.

@@ -1,10 +1,12 @@
 #include "slides_file.h"
+#include "recording_files.h"
 
 #include "common/fileio.h"
 #include "common/json.h"
 #include "common/text.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,7 +77,11 @@ Result<void> write(const QString &recordingFolder, const QList<Slide> &list)
 
 std::optional<QList<Slide>> read(const QString &recordingFolder)
 {
-    const auto bytes = fileio::readBytes(QDir(recordingFolder).filePath(QStringLiteral("slides.json")));
+    // Within the folder that holds the recording (the recordings root), and
+    // within a size no real meeting's slides come near.
+    const QString holder = fileio::canonicalPath(QFileInfo(recordingFolder).absolutePath());
+    const auto bytes = fileio::readBytes(QDir(recordingFolder).filePath(QStringLiteral("slides.json")),
+                                         recording_files::slidesLimit, holder);
     if (!bytes || !text::isValidUtf8(*bytes))
         return std::nullopt;
     return decode(*bytes);

@@ -397,11 +397,11 @@ private slots:
         writeFile(r.filePath(QStringLiteral("transcript.txt")), "\xff\xfe broken");
         QVERIFY(!r.transcriptText());
 
-        // A folder renamed by hand: files are looked up under the stored id.
+        // A folder renamed by hand names another in its record: every path is
+        // built from that id, so it is left out rather than act on the wrong one.
         QVERIFY(QDir(root()).rename(QStringLiteral("m"), QStringLiteral("renamed")));
         library.reload();
-        QCOMPARE(library.items().size(), 1);
-        QVERIFY(!library.items().first().transcriptText());
+        QVERIFY(library.items().isEmpty());
     }
 
     void otherSpeakerLabel_data()

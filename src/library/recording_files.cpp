@@ -1,0 +1,134 @@
+#include "recording_files.h"
+
+#include "library_work.h"
+
+#include "common/fileio.h"
+#include "common/text.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace harklog::recording_files {
+
+namespace {
+
+// One level of the root, every entry (hidden ones too), in the order the file
+// system gives, without fetching attributes.
+QList<QByteArray> listEntries(const QByteArray &root)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(root.constData());
+    if (!dir)
+        return names;
+    while (const dirent *e = ::readdir(dir)) {
+        const char *n = e->d_name;
+        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
+            continue;
+        names.append(QByteArray(n));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::optional<Recording> loadFrom(const QString &canonicalRoot, const QString &root, const QString &id)
+{
+    if (canonicalRoot.isEmpty() || !text::isSinglePathComponent(id))
+        return std::nullopt;
+    const auto bytes =
+        fileio::readBytes(root + u'/' + id + QStringLiteral("/info.json"), infoLimit, canonicalRoot);
+    if (!bytes)
+        return std::nullopt;
+    auto record = Recording::decode(*bytes);
+    // Every path of a recording is built from its id: a folder whose record
+    // names another (a copy made in the file manager) would act on that one.
+    if (!record || record->id != id)
+        return std::nullopt;
+    return record;
+}
+
+} // namespace
+
+QList<Recording> scan(const QString &root)
+{
+    const QString canonicalRoot = fileio::canonicalPath(root);
+    if (canonicalRoot.isEmpty())
+        return {};
+    const QList<QByteArray> entries = listEntries(QFile::encodeName(root));
+    const auto load = [&](const QByteArray &entry) {
+        return loadFrom(canonicalRoot, root, QFile::decodeName(entry));
+    };
+    // Start-up with thousands of recordings: read and decode on several threads,
+    // keeping the listing order for the stable sort below.
+    const QList<std::optional<Recording>> loaded = QtConcurrent::blockingMapped(&detail::libraryPool(), entries, load);
+    QList<Recording> records;
+    records.reserve(loaded.size());
+    for (const auto &record : loaded) {
+        if (record)
+            records.append(*record);
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Recording &a, const Recording &b) { return a.date > b.date; });
+    return records;
+}
+
+std::optional<Recording> load(const QString &root, const QString &id)
+{
+    return loadFrom(fileio::canonicalPath(root), root, id);
+}
+
+std::optional<QByteArray> readFile(const QString &root, const QString &id, const QString &name, qint64 limit)
+{
+    if (!text::isSinglePathComponent(id) || !text::isSinglePathComponent(name))
+        return std::nullopt;
+    const QString canonicalRoot = fileio::canonicalPath(root);
+    if (canonicalRoot.isEmpty())
+        return std::nullopt;
+    return fileio::readBytes(root + u'/' + id + u'/' + name, limit, canonicalRoot);
+}
+
+std::optional<QString> readText(const QString &root, const QString &id, const QString &name, qint64 limit)
+{
+    const auto bytes = readFile(root, id, name, limit);
+    if (!bytes)
+        return std::nullopt;
+    return text::decodeUtf8(*bytes);
+}
+
+bool hasFile(const QString &root, const QString &id, const QString &name)
+{
+    if (!text::isSinglePathComponent(id) || !text::isSinglePathComponent(name))
+        return false;
+    const QString path = root + u'/' + id + u'/' + name;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return fileio::isInside(fileio::canonicalPath(path), fileio::canonicalPath(root));
+}
+
+bool folderInside(const QString &root, const QString &id)
+{
+    if (!text::isSinglePathComponent(id))
+        return false;
+    const QString canonicalRoot = fileio::canonicalPath(root);
+    const QString folder = fileio::canonicalPath(root + u'/' + id);
+    struct stat st;
+    return !folder.isEmpty() && folder != canonicalRoot && fileio::isInside(folder, canonicalRoot)
+        && ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool mayWrite(const QString &root, const QString &id, const QString &name)
+{
+    if (!text::isSinglePathComponent(name) || !folderInside(root, id))
+        return false;
+    struct stat st;
+    if (::lstat(QFile::encodeName(root + u'/' + id + u'/' + name).constData(), &st) != 0)
+        return errno == ENOENT;
+    // An atomic replace writes through a link to wherever it points.
+    return S_ISREG(st.st_mode);
+}
+
+} // namespace harklog::recording_files
