@@ -150,6 +150,7 @@ private slots:
         for (const QJsonValue &t : byId(replies, 2).value("result").toObject().value("tools").toArray()) {
             names << t.toObject().value("name").toString();
             QCOMPARE(t.toObject().value("inputSchema").toObject().value("type").toString(), QStringLiteral("object"));
+            QCOMPARE(t.toObject().value("annotations").toObject().value("readOnlyHint").toBool(), true);
         }
         QCOMPARE(names, (QStringList{"list_recordings", "search_recordings", "get_summary", "get_transcript"}));
         QVERIFY(byId(replies, 3).contains("result"));
@@ -212,6 +213,100 @@ private slots:
         const auto none = toolResult(byId(replies, 9));
         QVERIFY(!none.second);
         QVERIFY(!none.first.toObject().contains("template"));
+    }
+
+    void invalidMessages_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("code");
+        QTest::newRow("null id") << QByteArray(R"({"jsonrpc":"2.0","id":null,"method":"ping"})") << -32600;
+        QTest::newRow("fractional id") << QByteArray(R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})") << -32600;
+        QTest::newRow("object id") << QByteArray(R"({"jsonrpc":"2.0","id":{"a":1},"method":"ping"})") << -32600;
+        QTest::newRow("array id") << QByteArray(R"({"jsonrpc":"2.0","id":[1],"method":"ping"})") << -32600;
+        QTest::newRow("version 1.0") << QByteArray(R"({"jsonrpc":"1.0","id":1,"method":"ping"})") << -32600;
+        QTest::newRow("version as number") << QByteArray(R"({"jsonrpc":2.0,"id":1,"method":"ping"})") << -32600;
+        QTest::newRow("no version") << QByteArray(R"({"id":1,"method":"ping"})") << -32600;
+        QTest::newRow("number") << QByteArray("3") << -32600;
+        QTest::newRow("text") << QByteArray(R"("ping")") << -32600;
+        QTest::newRow("null") << QByteArray("null") << -32600;
+        QTest::newRow("empty batch") << QByteArray("[]") << -32600;
+        QByteArray batch = "[";
+        for (int i = 0; i <= 50; ++i)
+            batch += (i ? "," : "") + request(i + 1, "ping");
+        QTest::newRow("batch too large") << batch + ']' << -32600;
+        QTest::newRow("not JSON") << QByteArray("{oops") << -32700;
+        QTest::newRow("line too long") << QByteArray(2 << 20, ' ') + "1" << -32700;
+    }
+
+    void invalidMessages()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, code);
+        const auto replies = session({line, request(9, "ping")});
+        QCOMPARE(replies.size(), 2); // the session goes on after it
+        const QJsonObject reply = replies.first().toObject();
+        QCOMPARE(reply.value("error").toObject().value("code").toInt(), code);
+        QVERIFY(reply.value("id").isNull());
+        QVERIFY(byId(replies, 9).contains("result"));
+    }
+
+    void validIdsAndBatches()
+    {
+        QByteArray batch = "[";
+        for (int i = 0; i < 50; ++i)
+            batch += (i ? "," : "") + call(i + 1, "list_recordings", {{"limit", 1}});
+        const auto replies =
+            session({R"({"jsonrpc":"2.0","id":"abc","method":"ping"})", R"({"jsonrpc":"2.0","id":-7,"method":"ping"})",
+                     batch + ']'});
+        QCOMPARE(replies.size(), 3);
+        QCOMPARE(replies[0].toObject().value("id").toString(), QStringLiteral("abc"));
+        QCOMPARE(replies[1].toObject().value("id").toInt(), -7);
+        QCOMPARE(replies[2].toArray().size(), 50);
+        QCOMPARE(toolResult(replies[2].toArray().last().toObject()).first.toArray().size(), 1);
+    }
+
+    void argumentsOutsideTheSchema_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QJsonObject>("args");
+        QTest::addColumn<QString>("names");
+        const QString first = QStringLiteral("2025-03-04_100000");
+        const QString templates = summaryTemplateNames.join(u'、');
+        QTest::newRow("limit 0") << "list_recordings" << QJsonObject{{"limit", 0}} << "limit";
+        QTest::newRow("limit negative") << "list_recordings" << QJsonObject{{"limit", -3}} << "limit";
+        QTest::newRow("limit fraction") << "search_recordings" << QJsonObject{{"query", "a"}, {"limit", 2.5}} << "limit";
+        QTest::newRow("limit as text") << "list_recordings" << QJsonObject{{"limit", "10"}} << "limit";
+        QTest::newRow("query as number") << "search_recordings" << QJsonObject{{"query", 3}} << "query";
+        QTest::newRow("unknown template") << "get_summary" << QJsonObject{{"id", first}, {"template", "要約"}} << templates;
+        QTest::newRow("template as number") << "get_summary" << QJsonObject{{"id", first}, {"template", 1}} << templates;
+        // A known template this recording has no summary for names the ones it has.
+        QTest::newRow("summary not made") << "get_summary" << QJsonObject{{"id", first}, {"template", "録音メモ"}}
+                                          << QStringLiteral("議事録、3行まとめ");
+    }
+
+    void argumentsOutsideTheSchema()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QJsonObject, args);
+        QFETCH(QString, names);
+        const auto [value, isError] = toolResult(byId(session({call(1, tool, args)}), 1));
+        QVERIFY(isError);
+        QVERIFY2(value.toString().contains(names), qPrintable(value.toString()));
+    }
+
+    void unreadableTranscriptAgrees()
+    {
+        const QString id = QStringLiteral("2025-03-06_090000");
+        addRecording(id, QStringLiteral("壊れた文字起こし"), QDateTime(QDate(2025, 3, 6), QTime(9, 0)));
+        write(id, QStringLiteral("transcript.txt"), "\xff\xfe not UTF-8");
+        const auto replies = session({call(1, "list_recordings", {{"limit", 1}}), call(2, "get_transcript", {{"id", id}})});
+        QDir(root + u'/' + id).removeRecursively();
+        const QJsonObject listed = toolResult(byId(replies, 1)).first.toArray().at(0).toObject();
+        QCOMPARE(listed.value("id").toString(), id);
+        QVERIFY(listed.value("hasTranscript").toBool());
+        const auto [value, isError] = toolResult(byId(replies, 2));
+        QVERIFY(isError);
+        QVERIFY(value.toString().contains(QStringLiteral("読めません")));
     }
 
     void badIds_data()

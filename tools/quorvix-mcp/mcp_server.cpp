@@ -1,19 +1,33 @@
 #include "mcp_server.h"
 
-#include "common/fileio.h"
 #include "common/text.h"
 #include "common/time.h"
 #include "library/recording.h"
+#include "library/recording_files.h"
 #include "library/summary_names.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <variant>
 
 namespace harklog::mcp {
+
+// What one input line may need, made at most once for it.
+struct Request {
+    const QString &root;
+    std::optional<QList<Recording>> listing;
+
+    const QList<Recording> &recordings()
+    {
+        if (!listing)
+            listing = recording_files::scan(root);
+        return *listing;
+    }
+};
 
 namespace {
 
@@ -28,114 +42,94 @@ const QString needId = QStringLiteral("id（録音の id）を指定してくだ
 const QString needQuery = QStringLiteral("query（探す言葉）を指定してください。");
 const QString noTranscript = QStringLiteral("この録音にはまだ文字起こしがありません。");
 const QString noSummary = QStringLiteral("この録音にはまだまとめがありません。");
+const QString unreadableTranscript = QStringLiteral("この録音の文字起こしは読めませんでした（大きすぎるか、UTF-8 の文章ではありません）。");
+const QString unreadableSummary = QStringLiteral("この録音のまとめは読めませんでした（大きすぎるか、UTF-8 の文章ではありません）。");
 
-struct Entry {
-    QString id; // the folder's name
-    Recording record;
-};
-
-QJsonObject stringProperty(const QString &description)
+QString needLimit(int fallback)
 {
-    return {{QStringLiteral("type"), QStringLiteral("string")}, {QStringLiteral("description"), description}};
+    return QStringLiteral("limit には 1 以上の整数を指定してください（省略すると %1）。").arg(fallback);
 }
 
-QJsonObject integerProperty(const QString &description)
+QString needTemplate()
 {
-    return {{QStringLiteral("type"), QStringLiteral("integer")},
-            {QStringLiteral("minimum"), 1},
-            {QStringLiteral("description"), description}};
+    return QStringLiteral("template には次のどれかを指定してください：") + summaryTemplateNames.join(u'、')
+        + QStringLiteral("。");
 }
 
-QJsonObject tool(const QString &name, const QString &description, const QJsonObject &properties,
-                 const QStringList &required)
+QString missingSummary(const QString &wanted, const QStringList &available)
 {
-    QJsonObject schema{{QStringLiteral("type"), QStringLiteral("object")}, {QStringLiteral("properties"), properties}};
-    if (!required.isEmpty())
-        schema.insert(QStringLiteral("required"), QJsonArray::fromStringList(required));
-    return {{QStringLiteral("name"), name},
-            {QStringLiteral("description"), description},
-            {QStringLiteral("inputSchema"), schema}};
+    return QStringLiteral("この録音には「") + wanted + QStringLiteral("」のまとめがありません。ある まとめ：")
+        + available.join(u'、') + QStringLiteral("。");
 }
 
-QJsonArray toolList()
+// ---- results ----
+
+QString toolText(const QJsonValue &value)
 {
-    QJsonObject templateProperty = stringProperty(QStringLiteral("まとめのテンプレート名。省略すると、ある中で最初のもの"));
-    templateProperty.insert(QStringLiteral("enum"), QJsonArray::fromStringList(summaryTemplateNames));
-    return {
-        tool(QStringLiteral("list_recordings"),
-             QStringLiteral("録音の一覧を新しい順に返す（id・題名・日時・長さ・参加者・タグ・フォルダ・あるまとめ）"),
-             {{QStringLiteral("limit"), integerProperty(QStringLiteral("返す件数の上限（既定 50）"))}}, {}),
-        tool(QStringLiteral("search_recordings"),
-             QStringLiteral("題名・参加者・タグ・メモ・文字起こし・まとめに言葉を含む録音を新しい順に探し、当たった箇所を添えて返す"),
-             {{QStringLiteral("query"), stringProperty(QStringLiteral("探す言葉（大文字と小文字は区別しない）"))},
-              {QStringLiteral("limit"), integerProperty(QStringLiteral("返す件数の上限（既定 20）"))}},
-             {QStringLiteral("query")}),
-        tool(QStringLiteral("get_summary"), QStringLiteral("録音のまとめを題名・日時とともに返す"),
-             {{QStringLiteral("id"), stringProperty(QStringLiteral("録音の id"))},
-              {QStringLiteral("template"), templateProperty}},
-             {QStringLiteral("id")}),
-        tool(QStringLiteral("get_transcript"), QStringLiteral("録音の文字起こしを題名・日時とともに返す"),
-             {{QStringLiteral("id"), stringProperty(QStringLiteral("録音の id"))}}, {QStringLiteral("id")}),
-    };
+    return QString::fromUtf8(value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented)
+                                             : QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented));
 }
 
-std::optional<Entry> readEntry(const QString &root, const QString &id)
+QJsonObject result(const QString &text, bool isError = false)
 {
-    if (!text::isSinglePathComponent(id))
+    const QJsonObject content{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}};
+    return {{QStringLiteral("content"), QJsonArray{content}}, {QStringLiteral("isError"), isError}};
+}
+
+QJsonObject error(const QString &text)
+{
+    return result(text, true);
+}
+
+// ---- arguments, held to the declared schema ----
+
+// The "limit" argument: absent gives the default; anything but a whole number
+// of 1 or more is refused (absent result).
+std::optional<qsizetype> limitOf(const QJsonObject &args, int fallback)
+{
+    const QJsonValue v = args.value(QStringLiteral("limit"));
+    if (v.isUndefined())
+        return fallback;
+    const double d = v.toDouble(0);
+    if (!v.isDouble() || !std::isfinite(d) || std::trunc(d) != d || d < 1)
         return std::nullopt;
-    const auto bytes = fileio::readBytes(root + u'/' + id + QStringLiteral("/info.json"));
-    if (!bytes)
-        return std::nullopt;
-    auto record = Recording::decode(*bytes);
-    if (!record)
-        return std::nullopt;
-    return Entry{id, std::move(*record)};
+    return qsizetype(std::min(d, 1e15));
 }
 
-QList<Entry> readAll(const QString &root)
+std::optional<QString> nonEmptyString(const QJsonObject &args, const QString &key)
 {
-    QList<Entry> out;
-    const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        if (auto entry = readEntry(root, name))
-            out << std::move(*entry);
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Entry &a, const Entry &b) { return a.record.date > b.record.date; });
-    return out;
+    const QJsonValue v = args.value(key);
+    if (!v.isString() || v.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return v.toString();
 }
 
-std::optional<QString> readFileText(const QString &root, const Entry &e, const QString &name)
-{
-    return fileio::readText(root + u'/' + e.id + u'/' + name);
-}
+// ---- what the tools say about a recording ----
 
-QStringList summaryNames(const QString &root, const Entry &e)
+QStringList summaryNames(const QString &root, const Recording &r)
 {
     QStringList names;
     for (const QString &t : summaryTemplateNames) {
-        if (QFileInfo::exists(root + u'/' + e.id + u'/' + summaryFileName(t)))
+        if (recording_files::hasFile(root, r.id, summaryFileName(t)))
             names << t;
     }
     return names;
 }
 
-QJsonObject header(const Entry &e)
+QJsonObject header(const Recording &r)
 {
-    const Recording &r = e.record;
-    QJsonObject o{{QStringLiteral("id"), e.id},
-                  {QStringLiteral("title"), r.title},
-                  {QStringLiteral("date"), timeutil::formatJapanese(r.date, timeutil::DateStyle::Long,
-                                                                     timeutil::DateStyle::Short)},
-                  {QStringLiteral("dateISO"), r.date.toOffsetFromUtc(r.date.toLocalTime().offsetFromUtc()).toString(Qt::ISODate)}};
-    return o;
+    const QDateTime local = r.date.toLocalTime();
+    return {{QStringLiteral("id"), r.id},
+            {QStringLiteral("title"), r.title},
+            {QStringLiteral("date"),
+             timeutil::formatJapanese(r.date, timeutil::DateStyle::Long, timeutil::DateStyle::Short)},
+            {QStringLiteral("dateISO"), r.date.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate)}};
 }
 
-QJsonObject listing(const QString &root, const Entry &e)
+QJsonObject listing(const QString &root, const Recording &r)
 {
-    const Recording &r = e.record;
-    QJsonObject o = header(e);
-    o.insert(QStringLiteral("durationSeconds"), qRound(r.duration));
+    QJsonObject o = header(r);
+    o.insert(QStringLiteral("durationSeconds"), qRound64(r.duration));
     if (r.calendarTitle)
         o.insert(QStringLiteral("calendarTitle"), *r.calendarTitle);
     if (r.attendees)
@@ -144,8 +138,8 @@ QJsonObject listing(const QString &root, const Entry &e)
         o.insert(QStringLiteral("tags"), QJsonArray::fromStringList(*r.tags));
     if (r.group)
         o.insert(QStringLiteral("folder"), *r.group);
-    o.insert(QStringLiteral("summaries"), QJsonArray::fromStringList(summaryNames(root, e)));
-    o.insert(QStringLiteral("hasTranscript"), QFileInfo::exists(root + u'/' + e.id + QStringLiteral("/transcript.txt")));
+    o.insert(QStringLiteral("summaries"), QJsonArray::fromStringList(summaryNames(root, r)));
+    o.insert(QStringLiteral("hasTranscript"), recording_files::hasFile(root, r.id, QStringLiteral("transcript.txt")));
     return o;
 }
 
@@ -167,25 +161,211 @@ QString snippet(const QString &line, qsizetype at, qsizetype matchLength)
     return out;
 }
 
-QString toolText(const QJsonValue &value)
+// Where `query` occurs in one recording: the fields and up to five snippets.
+struct Matches {
+    QStringList fields;
+    QJsonArray snippets;
+
+    void look(const QString &field, const QString &value, const QString &query)
+    {
+        if (!value.contains(query, Qt::CaseInsensitive))
+            return;
+        fields << field;
+        for (const QString &line : value.split(u'\n')) {
+            if (snippets.size() >= 5)
+                break;
+            const qsizetype at = line.indexOf(query, 0, Qt::CaseInsensitive);
+            if (at >= 0)
+                snippets.append(QJsonObject{{QStringLiteral("in"), field},
+                                            {QStringLiteral("text"), snippet(line, at, query.size())}});
+        }
+    }
+};
+
+Matches search(const QString &root, const Recording &r, const QString &query)
 {
-    return QString::fromUtf8(value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented)
-                                             : QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented));
+    const auto file = [&](const QString &name) { return recording_files::readText(root, r.id, name).value_or(QString()); };
+    Matches m;
+    m.look(QStringLiteral("title"), r.title, query);
+    m.look(QStringLiteral("calendarTitle"), r.calendarTitle.value_or(QString()), query);
+    m.look(QStringLiteral("attendees"), r.attendees.value_or(QStringList()).join(u'\n'), query);
+    m.look(QStringLiteral("tags"), r.tags.value_or(QStringList()).join(u'\n'), query);
+    m.look(QStringLiteral("folder"), r.group.value_or(QString()), query);
+    m.look(QStringLiteral("memo"), file(QStringLiteral("memo.txt")), query);
+    m.look(QStringLiteral("transcript"), file(QStringLiteral("transcript.txt")), query);
+    for (const QString &t : summaryTemplateNames)
+        m.look(QStringLiteral("summary:") + t, file(summaryFileName(t)), query);
+    return m;
 }
 
-QJsonObject result(const QString &text, bool isError = false)
+// ---- the four tools ----
+
+QJsonObject listRecordings(Request &request, const QJsonObject &args)
 {
-    const QJsonObject content{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}};
-    return {{QStringLiteral("content"), QJsonArray{content}}, {QStringLiteral("isError"), isError}};
+    const auto limit = limitOf(args, 50);
+    if (!limit)
+        return error(needLimit(50));
+    QJsonArray out;
+    for (const Recording &r : request.recordings()) {
+        if (out.size() >= *limit)
+            break;
+        out.append(listing(request.root, r));
+    }
+    return result(toolText(out));
 }
 
-int limitOf(const QJsonObject &args, int fallback)
+QJsonObject searchRecordings(Request &request, const QJsonObject &args)
 {
-    const QJsonValue v = args.value(QStringLiteral("limit"));
-    if (!v.isDouble())
-        return fallback;
-    return int(std::clamp(v.toDouble(), 1.0, 1000.0));
+    const auto query = nonEmptyString(args, QStringLiteral("query"));
+    if (!query)
+        return error(needQuery);
+    const auto limit = limitOf(args, 20);
+    if (!limit)
+        return error(needLimit(20));
+    const QString wanted = query->trimmed();
+    QJsonArray out;
+    for (const Recording &r : request.recordings()) {
+        if (out.size() >= *limit)
+            break;
+        const Matches m = search(request.root, r, wanted);
+        if (m.fields.isEmpty())
+            continue;
+        QJsonObject o = header(r);
+        o.insert(QStringLiteral("matchedIn"), QJsonArray::fromStringList(m.fields));
+        o.insert(QStringLiteral("snippets"), m.snippets);
+        out.append(o);
+    }
+    return result(toolText(out));
 }
+
+// The recording an "id" argument names, or the tool error to give instead.
+std::variant<Recording, QJsonObject> recordingOf(const Request &request, const QJsonObject &args)
+{
+    const QJsonValue id = args.value(QStringLiteral("id"));
+    if (!id.isString() || id.toString().isEmpty())
+        return error(needId);
+    auto record = recording_files::load(request.root, id.toString());
+    if (!record)
+        return error(noSuchRecording);
+    return std::move(*record);
+}
+
+QJsonObject getSummary(Request &request, const QJsonObject &args)
+{
+    const QJsonValue templateArg = args.value(QStringLiteral("template"));
+    if (!templateArg.isUndefined()
+        && (!templateArg.isString() || !summaryTemplateNames.contains(templateArg.toString())))
+        return error(needTemplate());
+    auto found = recordingOf(request, args);
+    if (auto *refusal = std::get_if<QJsonObject>(&found))
+        return *refusal;
+    const Recording &r = std::get<Recording>(found);
+    const QStringList available = summaryNames(request.root, r);
+    QJsonObject o = header(r);
+    o.insert(QStringLiteral("templates"), QJsonArray::fromStringList(available));
+    if (available.isEmpty()) {
+        o.insert(QStringLiteral("summary"), noSummary);
+        return result(toolText(o));
+    }
+    const QString chosen = templateArg.isString() ? templateArg.toString() : available.first();
+    if (!available.contains(chosen))
+        return error(missingSummary(chosen, available));
+    const auto summary = recording_files::readText(request.root, r.id, summaryFileName(chosen));
+    if (!summary)
+        return error(unreadableSummary);
+    o.insert(QStringLiteral("template"), chosen);
+    o.insert(QStringLiteral("summary"), *summary);
+    return result(toolText(o));
+}
+
+QJsonObject getTranscript(Request &request, const QJsonObject &args)
+{
+    auto found = recordingOf(request, args);
+    if (auto *refusal = std::get_if<QJsonObject>(&found))
+        return *refusal;
+    const Recording &r = std::get<Recording>(found);
+    QJsonObject o = header(r);
+    const QString name = QStringLiteral("transcript.txt");
+    if (const auto transcript = recording_files::readText(request.root, r.id, name))
+        o.insert(QStringLiteral("transcript"), *transcript);
+    else if (recording_files::hasFile(request.root, r.id, name))
+        return error(unreadableTranscript); // listed as having one: say why it cannot be had
+    else
+        o.insert(QStringLiteral("transcript"), noTranscript);
+    return result(toolText(o));
+}
+
+// ---- the table of tools ----
+
+QJsonObject stringProperty(const QString &description)
+{
+    return {{QStringLiteral("type"), QStringLiteral("string")}, {QStringLiteral("description"), description}};
+}
+
+QJsonObject limitProperty(int fallback)
+{
+    return {{QStringLiteral("type"), QStringLiteral("integer")},
+            {QStringLiteral("minimum"), 1},
+            {QStringLiteral("description"), QStringLiteral("返す件数の上限（既定 %1）").arg(fallback)}};
+}
+
+QJsonObject templateProperty()
+{
+    QJsonObject p = stringProperty(QStringLiteral("まとめのテンプレート名。省略すると、ある中で最初のもの"));
+    p.insert(QStringLiteral("enum"), QJsonArray::fromStringList(summaryTemplateNames));
+    return p;
+}
+
+using Handler = QJsonObject (*)(Request &, const QJsonObject &);
+
+struct Tool {
+    QString name;
+    QString description;
+    QJsonObject properties;
+    QStringList required;
+    Handler handler;
+
+    QJsonObject declaration() const
+    {
+        QJsonObject schema{{QStringLiteral("type"), QStringLiteral("object")},
+                           {QStringLiteral("properties"), properties}};
+        if (!required.isEmpty())
+            schema.insert(QStringLiteral("required"), QJsonArray::fromStringList(required));
+        return {{QStringLiteral("name"), name},
+                {QStringLiteral("description"), description},
+                {QStringLiteral("inputSchema"), schema},
+                {QStringLiteral("annotations"), QJsonObject{{QStringLiteral("readOnlyHint"), true}}}};
+    }
+};
+
+const std::array<Tool, 4> &tools()
+{
+    static const std::array<Tool, 4> table = {{
+        {QStringLiteral("list_recordings"),
+         QStringLiteral("録音の一覧を新しい順に返す（id・題名・日時・長さ・参加者・タグ・フォルダ・あるまとめ）"),
+         {{QStringLiteral("limit"), limitProperty(50)}},
+         {},
+         &listRecordings},
+        {QStringLiteral("search_recordings"),
+         QStringLiteral("題名・参加者・タグ・メモ・文字起こし・まとめに言葉を含む録音を新しい順に探し、当たった箇所を添えて返す"),
+         {{QStringLiteral("query"), stringProperty(QStringLiteral("探す言葉（大文字と小文字は区別しない）"))},
+          {QStringLiteral("limit"), limitProperty(20)}},
+         {QStringLiteral("query")},
+         &searchRecordings},
+        {QStringLiteral("get_summary"), QStringLiteral("録音のまとめを題名・日時とともに返す"),
+         {{QStringLiteral("id"), stringProperty(QStringLiteral("録音の id"))},
+          {QStringLiteral("template"), templateProperty()}},
+         {QStringLiteral("id")},
+         &getSummary},
+        {QStringLiteral("get_transcript"), QStringLiteral("録音の文字起こしを題名・日時とともに返す"),
+         {{QStringLiteral("id"), stringProperty(QStringLiteral("録音の id"))}},
+         {QStringLiteral("id")},
+         &getTranscript},
+    }};
+    return table;
+}
+
+// ---- JSON-RPC ----
 
 QJsonObject rpcError(const QJsonValue &id, int code, const QString &message)
 {
@@ -194,58 +374,114 @@ QJsonObject rpcError(const QJsonValue &id, int code, const QString &message)
             {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}};
 }
 
+QJsonObject invalidRequest()
+{
+    return rpcError(QJsonValue::Null, -32600, QStringLiteral("Invalid Request"));
+}
+
 QJsonObject rpcResult(const QJsonValue &id, const QJsonObject &value)
 {
     return {{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), id}, {QStringLiteral("result"), value}};
+}
+
+QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// A request id is a string or a whole number; null, fractions, objects and arrays are not.
+bool validId(const QJsonValue &id)
+{
+    if (id.isString())
+        return true;
+    const double d = id.toDouble(0.5);
+    return id.isDouble() && std::isfinite(d) && std::trunc(d) == d;
+}
+
+// Valid JSON that is neither an object nor an array (a bare number, text, true, null).
+bool isJsonScalar(const QByteArray &line)
+{
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + line + ']', &error);
+    return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
+}
+
+QJsonObject callTool(Request &request, const QJsonValue &id, const QJsonObject &params)
+{
+    const QJsonValue args = params.value(QStringLiteral("arguments"));
+    if (!args.isUndefined() && !args.isNull() && !args.isObject())
+        return rpcError(id, -32602, QStringLiteral("Invalid params"));
+    const QString name = params.value(QStringLiteral("name")).toString();
+    for (const Tool &tool : tools()) {
+        if (tool.name == name)
+            return rpcResult(id, tool.handler(request, args.toObject()));
+    }
+    return rpcError(id, -32602, QStringLiteral("Unknown tool"));
 }
 
 } // namespace
 
 Server::Server(QString recordingsRoot) : m_root(std::move(recordingsRoot)) {}
 
+QByteArray Server::parseError()
+{
+    return compact(rpcError(QJsonValue::Null, -32700, QStringLiteral("Parse error")));
+}
+
 std::optional<QByteArray> Server::handleLine(const QByteArray &line)
 {
     if (line.trimmed().isEmpty())
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError)
-        return QJsonDocument(rpcError(QJsonValue::Null, -32700, QStringLiteral("Parse error"))).toJson(QJsonDocument::Compact);
-    if (doc.isArray()) {
-        QJsonArray replies;
-        for (const QJsonValue &message : doc.array()) {
-            if (auto reply = handleMessage(message))
-                replies.append(*reply);
-        }
-        if (doc.array().isEmpty())
-            return QJsonDocument(rpcError(QJsonValue::Null, -32600, QStringLiteral("Invalid Request"))).toJson(QJsonDocument::Compact);
-        if (replies.isEmpty())
-            return std::nullopt;
-        return QJsonDocument(replies).toJson(QJsonDocument::Compact);
+    if (line.size() > maxLineBytes)
+        return parseError();
+    Request request{m_root, std::nullopt};
+    QJsonParseError parsed;
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &parsed);
+    if (parsed.error != QJsonParseError::NoError) {
+        if (isJsonScalar(line))
+            return compact(invalidRequest());
+        return parseError();
     }
-    if (auto reply = handleMessage(doc.object()))
-        return QJsonDocument(*reply).toJson(QJsonDocument::Compact);
-    return std::nullopt;
+    if (doc.isObject()) {
+        if (auto reply = handleMessage(doc.object(), request))
+            return compact(*reply);
+        return std::nullopt;
+    }
+    const QJsonArray batch = doc.array();
+    if (batch.isEmpty() || batch.size() > maxBatch)
+        return compact(invalidRequest());
+    QJsonArray replies;
+    for (const QJsonValue &message : batch) {
+        if (auto reply = handleMessage(message, request))
+            replies.append(*reply);
+    }
+    if (replies.isEmpty())
+        return std::nullopt;
+    return QJsonDocument(replies).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QJsonObject> Server::handleMessage(const QJsonValue &value)
+std::optional<QJsonObject> Server::handleMessage(const QJsonValue &value, Request &request) const
 {
     if (!value.isObject())
-        return rpcError(QJsonValue::Null, -32600, QStringLiteral("Invalid Request"));
+        return invalidRequest();
     const QJsonObject message = value.toObject();
+    const QJsonValue method = message.value(QStringLiteral("method"));
+    // A client's response to us (we send no requests) is ignored.
+    if (method.isUndefined() && (message.contains(QStringLiteral("result")) || message.contains(QStringLiteral("error"))))
+        return std::nullopt;
     const bool hasId = message.contains(QStringLiteral("id"));
     const QJsonValue id = message.value(QStringLiteral("id"));
-    const QJsonValue method = message.value(QStringLiteral("method"));
-    if (!method.isString()) {
-        // A client's response to us (we send no requests) is ignored.
-        if (message.contains(QStringLiteral("result")) || message.contains(QStringLiteral("error")))
-            return std::nullopt;
-        return rpcError(hasId ? id : QJsonValue(QJsonValue::Null), -32600, QStringLiteral("Invalid Request"));
-    }
+    if (message.value(QStringLiteral("jsonrpc")) != QJsonValue(QStringLiteral("2.0")) || (hasId && !validId(id)))
+        return invalidRequest();
+    if (!method.isString())
+        return hasId ? rpcError(id, -32600, QStringLiteral("Invalid Request")) : invalidRequest();
     if (!hasId) // a notification ("notifications/initialized", cancellations, ...)
         return std::nullopt;
+    const QJsonValue paramsValue = message.value(QStringLiteral("params"));
+    if (!paramsValue.isUndefined() && !paramsValue.isObject())
+        return rpcError(id, -32602, QStringLiteral("Invalid params"));
+    const QJsonObject params = paramsValue.toObject();
     const QString name = method.toString();
-    const QJsonObject params = message.value(QStringLiteral("params")).toObject();
 
     if (name == QStringLiteral("initialize")) {
         const QString asked = params.value(QStringLiteral("protocolVersion")).toString();
@@ -256,106 +492,15 @@ std::optional<QJsonObject> Server::handleMessage(const QJsonValue &value)
     }
     if (name == QStringLiteral("ping"))
         return rpcResult(id, {});
-    if (name == QStringLiteral("tools/list"))
-        return rpcResult(id, {{QStringLiteral("tools"), toolList()}});
-    if (name == QStringLiteral("tools/call")) {
-        bool unknown = false;
-        const QJsonObject out = callTool(params.value(QStringLiteral("name")).toString(),
-                                         params.value(QStringLiteral("arguments")).toObject(), unknown);
-        if (unknown)
-            return rpcError(id, -32602, QStringLiteral("Unknown tool"));
-        return rpcResult(id, out);
+    if (name == QStringLiteral("tools/list")) {
+        QJsonArray list;
+        for (const Tool &tool : tools())
+            list.append(tool.declaration());
+        return rpcResult(id, {{QStringLiteral("tools"), list}});
     }
+    if (name == QStringLiteral("tools/call"))
+        return callTool(request, id, params);
     return rpcError(id, -32601, QStringLiteral("Method not found"));
-}
-
-QJsonObject Server::callTool(const QString &name, const QJsonObject &args, bool &unknown) const
-{
-    if (name == QStringLiteral("list_recordings")) {
-        const int limit = limitOf(args, 50);
-        QJsonArray out;
-        for (const Entry &e : readAll(m_root)) {
-            if (out.size() >= limit)
-                break;
-            out.append(listing(m_root, e));
-        }
-        return result(toolText(out));
-    }
-
-    if (name == QStringLiteral("search_recordings")) {
-        const QString query = args.value(QStringLiteral("query")).toString().trimmed();
-        if (query.isEmpty())
-            return result(needQuery, true);
-        const int limit = limitOf(args, 20);
-        QJsonArray out;
-        for (const Entry &e : readAll(m_root)) {
-            if (out.size() >= limit)
-                break;
-            const Recording &r = e.record;
-            QStringList fields;
-            QJsonArray snippets;
-            const auto matchText = [&](const QString &field, const QString &value) {
-                if (!value.contains(query, Qt::CaseInsensitive))
-                    return;
-                fields << field;
-                for (const QString &line : value.split(u'\n')) {
-                    const qsizetype at = line.indexOf(query, 0, Qt::CaseInsensitive);
-                    if (at < 0 || snippets.size() >= 5)
-                        continue;
-                    snippets.append(QJsonObject{{QStringLiteral("in"), field},
-                                                {QStringLiteral("text"), snippet(line, at, query.size())}});
-                }
-            };
-            matchText(QStringLiteral("title"), r.title);
-            matchText(QStringLiteral("calendarTitle"), r.calendarTitle.value_or(QString()));
-            matchText(QStringLiteral("attendees"), r.attendees.value_or(QStringList()).join(u'\n'));
-            matchText(QStringLiteral("tags"), r.tags.value_or(QStringList()).join(u'\n'));
-            matchText(QStringLiteral("folder"), r.group.value_or(QString()));
-            matchText(QStringLiteral("memo"), readFileText(m_root, e, QStringLiteral("memo.txt")).value_or(QString()));
-            matchText(QStringLiteral("transcript"),
-                      readFileText(m_root, e, QStringLiteral("transcript.txt")).value_or(QString()));
-            for (const QString &t : summaryTemplateNames)
-                matchText(QStringLiteral("summary:") + t,
-                          readFileText(m_root, e, summaryFileName(t)).value_or(QString()));
-            if (fields.isEmpty())
-                continue;
-            QJsonObject o = header(e);
-            o.insert(QStringLiteral("matchedIn"), QJsonArray::fromStringList(fields));
-            o.insert(QStringLiteral("snippets"), snippets);
-            out.append(o);
-        }
-        return result(toolText(out));
-    }
-
-    if (name == QStringLiteral("get_summary") || name == QStringLiteral("get_transcript")) {
-        const QJsonValue idValue = args.value(QStringLiteral("id"));
-        if (!idValue.isString() || idValue.toString().isEmpty())
-            return result(needId, true);
-        const auto entry = readEntry(m_root, idValue.toString());
-        if (!entry)
-            return result(noSuchRecording, true);
-        QJsonObject o = header(*entry);
-        if (name == QStringLiteral("get_transcript")) {
-            const auto transcript = readFileText(m_root, *entry, QStringLiteral("transcript.txt"));
-            o.insert(QStringLiteral("transcript"), transcript ? QJsonValue(*transcript) : QJsonValue(noTranscript));
-            return result(toolText(o));
-        }
-        const QStringList available = summaryNames(m_root, *entry);
-        const QString wanted = args.value(QStringLiteral("template")).toString();
-        const QString chosen = available.contains(wanted) ? wanted : available.value(0);
-        o.insert(QStringLiteral("templates"), QJsonArray::fromStringList(available));
-        const auto summary = chosen.isEmpty() ? std::nullopt : readFileText(m_root, *entry, summaryFileName(chosen));
-        if (summary) {
-            o.insert(QStringLiteral("template"), chosen);
-            o.insert(QStringLiteral("summary"), *summary);
-        } else {
-            o.insert(QStringLiteral("summary"), noSummary);
-        }
-        return result(toolText(o));
-    }
-
-    unknown = true;
-    return {};
 }
 
 } // namespace harklog::mcp
