@@ -19,12 +19,20 @@ QString companionServerPath()
     return paths::programFolder() + QStringLiteral("/quorvix-mcp");
 }
 
-QString askMcpConfig(const QString &serverPath)
+QString askMcpConfig(const QString &serverPath, const QString &dataHome)
 {
-    const QJsonObject server{{QStringLiteral("command"), serverPath}};
+    QJsonObject server{{QStringLiteral("command"), serverPath}};
+    if (!dataHome.isEmpty())
+        server.insert(QStringLiteral("env"), QJsonObject{{QStringLiteral("XDG_DATA_HOME"), dataHome}});
     const QJsonObject servers{{QStringLiteral("quorvix"), server}};
     const QJsonObject config{{QStringLiteral("mcpServers"), servers}};
     return QString::fromUtf8(json::compact(config).value_or(QByteArray()));
+}
+
+QString askDataHome()
+{
+    const QString folder = qEnvironmentVariable("XDG_DATA_HOME");
+    return folder.startsWith(u'/') ? folder : QString();
 }
 
 QString askDateText(const QDateTime &now)
@@ -47,7 +55,7 @@ QString mailAwarePrompt(const QString &request, const QStringList &addresses)
 
 QCoro::Task<Result<QString>> ask(QString question)
 {
-    const QString config = askMcpConfig(companionServerPath());
+    const QString config = askMcpConfig(companionServerPath(), askDataHome());
     const QString prompt = askPrompt(question, QDateTime::currentDateTime());
     co_return co_await runClaude(prompt, askAllowedTools, QStringLiteral("sonnet"), config);
 }

@@ -18,8 +18,13 @@ inline const QStringList mailAllowedTools = {QStringLiteral("mcp__claude_ai_Gmai
 
 // Where the companion MCP server ships: beside the program's own binary.
 QString companionServerPath();
-// {"mcpServers":{"quorvix":{"command":<path>}}} as compact JSON.
-QString askMcpConfig(const QString &serverPath);
+// {"mcpServers":{"quorvix":{"command":<path>}}} as compact JSON. With a data
+// folder, the server entry also gets {"env":{"XDG_DATA_HOME":<folder>}}: the
+// `claude` tool runs with a fixed environment, and the server must read the
+// recordings the window shows.
+QString askMcpConfig(const QString &serverPath, const QString &dataHome = {});
+// $XDG_DATA_HOME when set to an absolute folder, else empty.
+QString askDataHome();
 // Today as the ask prompt gives it ("2025年3月4日(火)").
 QString askDateText(const QDateTime &now);
 // Preamble + date + "。\n質問：" + question.

@@ -40,6 +40,9 @@ private slots:
         const QJsonObject parsed = QJsonDocument::fromJson(text.toUtf8()).object();
         QCOMPARE(parsed.value("mcpServers").toObject().value("quorvix").toObject().value("command").toString(), path);
         QCOMPARE(companionServerPath(), paths::programFolder() + QStringLiteral("/quorvix-mcp"));
+        QCOMPARE(askMcpConfig(path, QStringLiteral("/home/u/データ")),
+                 QStringLiteral(R"({"mcpServers":{"quorvix":{"command":"\/opt\/Har klog\/bin\/quorvix-mcp",)"
+                                R"("env":{"XDG_DATA_HOME":"\/home\/u\/データ"}}}})"));
     }
 
     void askCommandLine()
@@ -57,7 +60,9 @@ private slots:
         const qsizetype strict = args.indexOf(QStringLiteral("--strict-mcp-config"));
         QVERIFY(strict > 0);
         QCOMPARE(args.mid(strict, 3), (QStringList{QStringLiteral("--strict-mcp-config"), QStringLiteral("--mcp-config"),
-                                                   askMcpConfig(companionServerPath())}));
+                                                   askMcpConfig(companionServerPath(), askDataHome())}));
+        // The test's own data folder reaches the server, which lists what the window shows.
+        QVERIFY(args.at(strict + 2).contains(QStringLiteral("XDG_DATA_HOME")));
         QCOMPARE(args.at(args.indexOf(QStringLiteral("--allowedTools")) + 1),
                  QStringLiteral("mcp__quorvix__list_recordings,mcp__quorvix__get_transcript,mcp__quorvix__get_summary,"
                                 "mcp__quorvix__search_recordings"));
