@@ -9,6 +9,7 @@
 #include "platform/preference_keys.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -51,9 +52,16 @@ CalendarLink::CalendarLink(QString calendarsRoot, Notifier *notifier, QObject *p
     if (m_notifier)
         connect(m_notifier, &Notifier::actionInvoked, this,
                 [this](const QString &tag, const QString &action) { handleResponse(action, tag); });
+    // Quitting waits for the calendar worker: a look still running (the first
+    // one after start-up reads every file) ends at once instead.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [store = m_store] { store->cancel(); });
 }
 
-CalendarLink::~CalendarLink() = default;
+CalendarLink::~CalendarLink()
+{
+    m_store->cancel();
+}
 
 CalendarLink &CalendarLink::shared()
 {

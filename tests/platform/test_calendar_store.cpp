@@ -4,9 +4,15 @@
 #include "platform/calendar/calendar_store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace harklog;
 using calendar::CalendarStore;
@@ -39,6 +45,12 @@ QStringList starts(const QList<Event> &events)
     for (const Event &e : events)
         out << e.start.toUTC().toString(Qt::ISODate) + u' ' + e.title.value_or(QStringLiteral("-"));
     return out;
+}
+
+qsizetype titled(const QList<Event> &events, const char *title)
+{
+    return std::count_if(events.begin(), events.end(),
+                         [&](const Event &e) { return e.title == QString::fromUtf8(title); });
 }
 
 } // namespace
@@ -177,6 +189,100 @@ private slots:
         QVERIFY(!e.attendees[0].self && !e.attendees[1].self && e.attendees[2].self);
         QVERIFY(events[1].identifier.isEmpty());
         QVERIFY(!events[1].title);
+    }
+
+    // Calendars come from other people. Each hostile folder below sits beside a
+    // healthy file: the check ends (a hang fails through the test's time-out),
+    // its occurrence is not lost, and no file is read twice.
+    void hostileCalendars_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("zone with a sub-daily rule") << "zone";
+        QTest::newRow("series from the year 1, every second") << "dense";
+        QTest::newRow("thousands of dense series") << "thousands";
+        QTest::newRow("links that loop") << "loops";
+        QTest::newRow("FIFO, /dev/zero and a huge file") << "special";
+    }
+
+    void hostileCalendars()
+    {
+        QFETCH(QString, kind);
+        const QString root = m_dir.filePath(QStringLiteral("hostile-") + kind);
+        const QDateTime from = utc(2025, 6, 2, 1, 0), to = from.addSecs(120);
+        writeFile(root + QStringLiteral("/healthy/h.ics"),
+                  vcalendar("BEGIN:VEVENT\nUID:h\nSUMMARY:Healthy\nDTSTART:20250602T010100Z\n"
+                            "DTEND:20250602T013000Z\nEND:VEVENT\n"));
+        int denseExpected = 0;
+        if (kind == u"zone") {
+            writeFile(root + QStringLiteral("/zone.ics"),
+                      vcalendar("BEGIN:VTIMEZONE\nTZID:Evil\nBEGIN:STANDARD\nDTSTART:00010101T000000\n"
+                                "RRULE:FREQ=SECONDLY\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nEND:STANDARD\n"
+                                "END:VTIMEZONE\nBEGIN:VEVENT\nUID:z\nSUMMARY:Zoned\n"
+                                "DTSTART;TZID=Evil:20250602T030000\nDURATION:PT1H\nEND:VEVENT\n"));
+        } else if (kind == u"dense") {
+            writeFile(root + QStringLiteral("/dense.ics"),
+                      vcalendar("BEGIN:VEVENT\nUID:d\nSUMMARY:Dense\nDTSTART:00010101T000003Z\n"
+                                "DURATION:PT1S\nRRULE:FREQ=SECONDLY;INTERVAL=7\nEND:VEVENT\n"));
+            denseExpected = 17; // every 7 s from 01:00:01, in step with the series' start
+        } else if (kind == u"thousands") {
+            QByteArray body;
+            for (int i = 0; i < 3000; ++i)
+                body += "BEGIN:VEVENT\nUID:t" + QByteArray::number(i) + "\nSUMMARY:Dense\nDTSTART:00010101T0000"
+                    + QByteArray::number(10 + i % 50) + "Z\nRRULE:FREQ=SECONDLY;INTERVAL=" + QByteArray::number(1 + i % 7)
+                    + "\nEND:VEVENT\n";
+            writeFile(root + QStringLiteral("/thousands.ics"), vcalendar(body));
+        } else if (kind == u"loops") {
+            QVERIFY(QFile::link(QStringLiteral("."), root + QStringLiteral("/self")));
+            QVERIFY(QFile::link(QStringLiteral(".."), root + QStringLiteral("/healthy/up")));
+            QVERIFY(QFile::link(root, root + QStringLiteral("/healthy/root")));
+            QVERIFY(QFile::link(root + QStringLiteral("/healthy/h.ics"), root + QStringLiteral("/again.ics")));
+        } else if (kind == u"special") {
+            QVERIFY(::mkfifo(QFile::encodeName(root + QStringLiteral("/fifo.ics")).constData(), 0644) == 0);
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), root + QStringLiteral("/zero.ics")));
+            QFile huge(root + QStringLiteral("/huge.ics"));
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(qint64(200) << 20)); // sparse: costs no disk
+        }
+        CalendarStore store(root);
+        QElapsedTimer clock;
+        clock.start();
+        const QList<Event> events = store.events(from, to);
+        // Loosely: a check is meant to end well within its budget of a few seconds.
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(titled(events, "Healthy"), 1);
+        if (denseExpected) {
+            QCOMPARE(titled(events, "Dense"), denseExpected);
+            const auto first = std::find_if(events.begin(), events.end(), [](const Event &e) { return e.title == u"Dense"; });
+            QCOMPARE(first->start, utc(2025, 6, 2, 1, 0).addSecs(1));
+        }
+        // A second check, with everything read already, also ends.
+        QCOMPARE(titled(store.events(from, to), "Healthy"), 1);
+    }
+
+    // Quitting cancels a look that would otherwise take its whole (here: huge)
+    // budget; a later look returns nothing at once. A hang fails through the time-out.
+    void cancelEndsARunningLook()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("cancel"));
+        QByteArray body;
+        // Counted series with BY parts cannot be jumped: each walks from the year 1.
+        for (int i = 0; i < 3000; ++i)
+            body += "BEGIN:VEVENT\nUID:c" + QByteArray::number(i)
+                + "\nDTSTART:00010101T000000Z\nRRULE:FREQ=SECONDLY;COUNT=900000000;BYSECOND=1\nEND:VEVENT\n";
+        writeFile(root + QStringLiteral("/c.ics"), vcalendar(body));
+        CalendarStore store(root, 3600 * 1000);
+        const QDateTime from = utc(2025, 6, 2, 1, 0);
+        std::atomic_bool started{false};
+        std::thread look([&] {
+            started = true;
+            (void)store.events(from, from.addSecs(120));
+        });
+        while (!started)
+            QThread::msleep(10);
+        QThread::msleep(300);
+        store.cancel();
+        look.join();
+        QVERIFY(store.events(from, from.addSecs(120)).isEmpty());
     }
 
     // Files anywhere below the folder; changes and removals show at the next look.

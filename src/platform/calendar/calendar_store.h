@@ -33,11 +33,19 @@ struct Event {
 // them out: recurrences with their exceptions (EXDATE, RDATE, RECURRENCE-ID
 // overrides), time zones, floating times as local time, all-day events.
 // Files are parsed once and read again only when they change. Cancelled events
-// are left out. Safe to call from any one thread at a time (it locks).
+// are left out. Calendars come from other people: each look ends within its
+// budget (files not read by then are read at a later look; series not expanded
+// by then are left out of that look), links that loop are followed once, and
+// a file larger than a calendar ever is, or not a regular file, is skipped.
+// Safe to call from any thread (a look locks the store for its budget).
 class CalendarStore {
 public:
-    explicit CalendarStore(QString root);
+    explicit CalendarStore(QString root, int budgetMs = 3000);
     ~CalendarStore();
+
+    // Ends a running look at once and makes every later one return nothing:
+    // for quitting, which must not wait for the calendars.
+    void cancel();
 
     // Attendee addresses that are the user (without "mailto:", any case).
     void setOwnAddresses(const QStringList &addresses);
