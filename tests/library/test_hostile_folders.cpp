@@ -237,9 +237,9 @@ private slots:
         QFETCH(QString, id);
         Library library;
         const Recording r = record(id);
-        library.setGroup(r, QStringLiteral("仕事"));
-        library.saveMemo(r, QStringLiteral("メモ"));
-        library.saveMemo(r, QString());
+        (void)library.setGroup(r, QStringLiteral("仕事"));
+        (void)library.saveMemo(r, QStringLiteral("メモ"));
+        (void)library.saveMemo(r, QString());
         (void)Library::writeInfo(r);
         QCOMPARE(snapshot(outside()), outsideBefore);
         // Nothing was written through a link or into a FIFO.
@@ -251,7 +251,7 @@ private slots:
     void trashStaysInside()
     {
         Library library;
-        library.trash(record(QStringLiteral("linked-folder")));
+        QVERIFY(!library.trash(record(QStringLiteral("linked-folder"))).ok());
         QVERIFY(QFileInfo(root() + QStringLiteral("/linked-folder")).isSymLink());
         QCOMPARE(snapshot(outside()), outsideBefore);
     }
