@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "common/format.h"
 #include "components_strings.h"
+#include "pipeline/speech_strings.h"
 #include "text_styles.h"
 
 #include <QEvent>
@@ -111,7 +112,7 @@ void TranscriptView::rebuild()
         const transcript::Turn &turn = m_turns[i];
         if (turn.sec && turn.who) {
             block(header);
-            speaker.setForeground(*turn.who == QStringLiteral("自分") ? primaryText(pal) : accentRed());
+            speaker.setForeground(*turn.who == strings::speech::selfLabel ? primaryText(pal) : accentRed());
             cursor.insertText(*turn.who, speaker);
             cursor.insertText(QStringLiteral("  "), body);
             time.setAnchorHref(timeLink(i).toString());
