@@ -227,9 +227,15 @@ private slots:
         m.saveOnLeave();
         QVERIFY(!rewritten());
 
-        // Return on an unchanged title writes all the same.
+        // Return on an unchanged title writes all the same, and the library
+        // updates that one item in place instead of rescanning.
+        QSignalSpy rescans(&library, &Library::itemsChanged);
+        QSignalSpy updates(&library, &Library::recordingChanged);
         m.saveTitle();
         QVERIFY(rewritten());
+        QCOMPARE(rescans.size(), 0);
+        QCOMPARE(updates.size(), 1);
+        QCOMPARE(updates.first().first().toString(), kId);
         QCOMPARE(infoOnDisk().value("title").toString(), QStringLiteral("週次定例"));
 
         // An empty title is stored as typed; so is an edited one when leaving.
