@@ -2,7 +2,6 @@
 
 #include "capture_folder.h"
 #include "library.h"
-#include "library_strings.h"
 #include "library_work.h"
 
 #include "platform/audio/audio_probe.h"
@@ -105,22 +104,9 @@ QCoro::Task<QStringList> CaptureRecovery::recoverOrphans()
     if (!self)
         co_return ids;
     m_running = false;
-    if (!ids.isEmpty()) {
-        if (m_notice != strings::library::recoveredNotice) {
-            m_notice = strings::library::recoveredNotice;
-            emit noticeChanged();
-        }
+    if (!ids.isEmpty())
         emit recovered(ids);
-    }
     co_return ids;
-}
-
-void CaptureRecovery::dismissNotice()
-{
-    if (m_notice.isEmpty())
-        return;
-    m_notice.clear();
-    emit noticeChanged();
 }
 
 } // namespace harklog

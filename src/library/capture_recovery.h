@@ -15,27 +15,21 @@ class Library;
 // Main thread.
 class CaptureRecovery : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 public:
     explicit CaptureRecovery(Library &library, QObject *parent = nullptr);
 
     // Files every orphaned capture folder, oldest first; returns the new
     // recordings' ids. Scanning runs off the main thread; the filing itself is
-    // the library's saveCapture. Emits `recovered` when anything was filed.
+    // the library's saveCapture. Emits `recovered` when anything was filed:
+    // the window then says so in a closable notice
+    // (strings::library::recoveredNotice), not in the library's error line.
     QCoro::Task<QStringList> recoverOrphans();
-
-    // The line to show in a closable notice once recordings were recovered;
-    // empty for none.
-    const QString &notice() const { return m_notice; }
-    void dismissNotice();
 
 signals:
     void recovered(const QStringList &ids);
-    void noticeChanged();
 
 private:
     Library &m_library;
-    QString m_notice;
     bool m_running = false;
 };
 

@@ -5,7 +5,6 @@
 #include "library/capture_folder.h"
 #include "library/capture_recovery.h"
 #include "library/library.h"
-#include "library/library_strings.h"
 #include "platform/paths.h"
 
 #include <QCoro/QCoroTask>
@@ -102,7 +101,6 @@ private slots:
         QCOMPARE(ids, (QStringList{QStringLiteral("2025-06-02_090008"), QStringLiteral("2025-06-02_100000")}));
         QCOMPARE(recovered.count(), 1);
         QCOMPARE(recovered.first().first().toStringList(), ids);
-        QCOMPARE(recovery.notice(), strings::library::recoveredNotice);
         QCOMPARE(library.message(), QString()); // the silent folder raises no banner
         QCOMPARE(library.items().size(), 2);
 
@@ -126,8 +124,6 @@ private slots:
         QVERIFY(QFile::exists(live + QStringLiteral("/mic.caf")));
         QVERIFY(!capturefolder::isMarkedNoSound(live));
         QVERIFY(!QFile::exists(paths::capturesRoot() + QStringLiteral("/.making-1")));
-        recovery.dismissNotice();
-        QCOMPARE(recovery.notice(), QString());
 
         // The next start files nothing again: the silent folder is not retried.
         QVERIFY(QCoro::waitFor(recovery.recoverOrphans()).isEmpty());

@@ -4,7 +4,9 @@
 
 #include "test_env.h"
 
+#include "library/capture_folder.h"
 #include "library/library.h"
+#include "library/library_strings.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
 #include "ui/app/app_events.h"
@@ -216,6 +218,55 @@ private slots:
         Preferences::instance().setValue(prefs::captureScreen, false);
         Preferences::instance().setValue(prefs::captureScreen, true);
         QCOMPARE(root.notice(), QString());
+    }
+
+    // A capture left by a run that was killed is filed at start-up, and a
+    // closable notice says so.
+    void startupRecoversWithNotice()
+    {
+        if (!test::haveTool(QStringLiteral("sox")))
+            QSKIP("needs sox");
+        Preferences::instance().setValue(prefs::setupDone, true);
+        QString orphan;
+        {
+            auto created = capturefolder::create();
+            QVERIFY(created.ok());
+            orphan = created.value().folder;
+            makeTone(orphan + QStringLiteral("/mic.caf"), 1);
+            QVERIFY(capturefolder::writeMemo(orphan, QStringLiteral("途中のメモ")).ok());
+        } // its program is gone
+        Library library;
+        Calls calls;
+        RootController root(library, fakeEnvironment(calls));
+        root.startup();
+        QCOMPARE(calls.calendarStarts, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(root.notice(), strings::library::recoveredNotice, 30000);
+        QCOMPARE(library.items().size(), 1);
+        QCOMPARE(library.items().first().memoText(), std::optional<QString>(QStringLiteral("途中のメモ")));
+        QCOMPARE(library.message(), QString());
+        QVERIFY(!QFile::exists(orphan));
+        root.dismissNotice();
+        QCOMPARE(root.notice(), QString());
+    }
+
+    void discardLeavesNoCaptureFolder()
+    {
+        if (needsSound())
+            QSKIP("needs the sound server of scripts/test-env");
+        Library library;
+        Calls calls;
+        RootController root(library, fakeEnvironment(calls));
+        root.startRecording();
+        QVERIFY(root.recorder().recording());
+        root.recorder().setMemo(QStringLiteral("捨てるメモ"));
+        QTest::qWait(300);
+        const QString folder = root.recorder().folder();
+        root.discardRecording();
+        QVERIFY(!root.recorder().recording());
+        QVERIFY(!recordingInProgress());
+        QVERIFY(!QFile::exists(folder));
+        QCOMPARE(root.recorder().memo(), QString());
+        QCOMPARE(library.items().size(), 0);
     }
 
     void stopWithoutRecordingKeepsMemo()

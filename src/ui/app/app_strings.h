@@ -28,9 +28,6 @@ inline const QString discardAndQuit = QStringLiteral("録音を捨てて終了")
 // Why logging out is held back while recording.
 inline const QString inhibitReason = QStringLiteral("録音中です");
 
-// A filed capture's title: this, then the start's month, day and time.
-inline const QString captureTitlePrefix = QStringLiteral("会議 ");
-
 // The detail column without a recording.
 inline const QString chooseRecording = QStringLiteral("録音を選んでください");
 inline const QString chooseRecordingHint = QStringLiteral("左の一覧から選ぶか、新しく録音します");

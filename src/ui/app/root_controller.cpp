@@ -3,16 +3,14 @@
 #include "app_strings.h"
 
 #include "capture/calendar_link.h"
-#include "common/fileio.h"
-#include "common/time.h"
 #include "library/library.h"
+#include "library/library_strings.h"
 #include "pipeline/claude_runner.h"
 #include "platform/llm/local_model.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
 #include "platform/x11/screen_capture.h"
 
-#include <QDir>
 #include <QPointer>
 
 namespace harklog {
@@ -32,8 +30,10 @@ RootController::Environment RootController::Environment::system(const QStringLis
 }
 
 RootController::RootController(Library &library, Environment environment, QObject *parent)
-    : QObject(parent), m_library(library), m_env(std::move(environment)), m_sidebar(library)
+    : QObject(parent), m_library(library), m_env(std::move(environment)), m_recovery(library), m_sidebar(library)
 {
+    connect(&m_recovery, &CaptureRecovery::recovered, this,
+            [this] { setNotice(strings::library::recoveredNotice); });
     connect(&m_recorder, &MeetingRecorder::recordingChanged, this, [this] {
         setRecordingInProgress(m_recorder.recording());
         updateDetail();
@@ -70,12 +70,12 @@ void RootController::startup()
         });
     if (m_env.warmUp)
         m_env.warmUp();
-    if (Preferences::instance().boolean(prefs::setupDone, prefs::setupDoneDefault)) {
-        if (m_env.startCalendar)
-            m_env.startCalendar();
-        return;
-    }
-    if (!m_env.arguments.contains(QStringLiteral("-snapshot")))
+    const bool setupDone = Preferences::instance().boolean(prefs::setupDone, prefs::setupDoneDefault);
+    if (setupDone && m_env.startCalendar)
+        m_env.startCalendar();
+    // After the calendar watch is allowed, so that a recovered meeting gets its event's title.
+    m_recovery.recoverOrphans();
+    if (!setupDone && !m_env.arguments.contains(QStringLiteral("-snapshot")))
         openSheet(Sheet::Setup);
 }
 
@@ -186,14 +186,8 @@ void RootController::stopRecording()
 
 void RootController::discardRecording()
 {
-    if (const std::optional<QString> folder = m_recorder.stop())
-        QDir(*folder).removeRecursively();
+    m_recorder.discard();
     m_recorder.setMemo(QString());
-}
-
-QString RootController::captureTitle(const QDateTime &start)
-{
-    return strings::app::captureTitlePrefix + timeutil::formatJapaneseSkeleton(start, QStringLiteral("MMMdjm"));
 }
 
 QCoro::Task<> RootController::fileNewRecording(QDateTime start, QString folder, QString memo)
@@ -202,10 +196,8 @@ QCoro::Task<> RootController::fileNewRecording(QDateTime start, QString folder, 
     QCoro::Task<std::optional<Recording>> saving = m_library.saveCapture(folder, captureTitle(start), start, memo);
     const std::optional<Recording> recording = co_await std::move(saving);
     if (!recording) {
-        // The tracks stay in the capture folder; the memo typed during the
-        // meeting stays beside them instead of being lost with the window.
-        if (!memo.trimmed().isEmpty())
-            (void)fileio::writeTextAtomically(folder + QStringLiteral("/memo.txt"), memo);
+        // The tracks and the memo (which the recorder keeps beside them) stay in
+        // the capture folder, to be filed again at the next start.
         if (self)
             emit self->filed(std::nullopt);
         co_return;

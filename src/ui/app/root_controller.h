@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/meeting_recorder.h"
+#include "library/capture_recovery.h"
 #include "library/recording.h"
 #include "ui/library/sidebar_model.h"
 
@@ -55,7 +56,8 @@ public:
     MeetingRecorder &recorder() { return m_recorder; }
     SidebarModel &sidebar() { return m_sidebar; }
 
-    // Once, when the window is first shown.
+    // Once, when the window is first shown. Ends by filing, in the background,
+    // the recordings a run that did not end left behind (the notice tells).
     void startup();
 
     const std::optional<QString> &selection() const { return m_selection; }
@@ -94,7 +96,7 @@ public:
     void importDropped(const QStringList &paths);
 
     // "会議 " and the start's abbreviated month, day and time in Japanese.
-    static QString captureTitle(const QDateTime &start);
+    static QString captureTitle(const QDateTime &start) { return meetingTitle(start); }
 
 signals:
     void selectionChanged();
@@ -116,6 +118,7 @@ private:
     Library &m_library;
     Environment m_env;
     MeetingRecorder m_recorder;
+    CaptureRecovery m_recovery;
     SidebarModel m_sidebar;
     std::optional<QString> m_selection;
     Detail m_detail = Detail::Welcome;
