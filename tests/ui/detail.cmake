@@ -2,3 +2,5 @@ harklog_add_test(NAME test_detail_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/detail
                  LIBS harklog_detail_models LABELS ui)
 harklog_add_test(NAME test_detail_view SOURCES ${CMAKE_CURRENT_LIST_DIR}/detail/test_detail_view.cpp
                  LIBS harklog_detail_views LABELS ui pulse)
+harklog_add_test(NAME test_page_flows SOURCES ${CMAKE_CURRENT_LIST_DIR}/detail/test_page_flows.cpp
+                 LIBS harklog_detail_models LABELS ui http)

@@ -143,6 +143,16 @@ void DetailModel::setPendingRules(const QList<AutomationRule> &rules)
     emit pendingRulesChanged();
 }
 
+bool DetailModel::requestAutomationConfirmation(const QList<AutomationRule> &rules, const QString &summary)
+{
+    if (!isShown() || rules.isEmpty())
+        return false;
+    m_pendingSummary = summary;
+    setPendingRules(rules);
+    emit automationConfirmationRequested();
+    return true;
+}
+
 void DetailModel::pageOpened()
 {
     ++m_pages;

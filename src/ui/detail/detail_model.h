@@ -90,6 +90,12 @@ public:
     // Rules that wait for the user's confirmation. Survive pages.
     const QList<AutomationRule> &pendingRules() const { return m_pendingRules; }
     void setPendingRules(const QList<AutomationRule> &rules);
+    // The summary those rules send: the answer they came with, not the page's.
+    const QString &pendingSummary() const { return m_pendingSummary; }
+    // A flow asks the page to confirm `rules` for `summary`. Dropped (false)
+    // while no page shows the recording, so a sheet never opens later over
+    // another page.
+    bool requestAutomationConfirmation(const QList<AutomationRule> &rules, const QString &summary);
 
     // Pages that show this model now (a flow may ask before it opens a sheet).
     bool isShown() const { return m_pages > 0; }
@@ -181,6 +187,8 @@ signals:
     // load() found no transcript; the registry starts the automatic transcription.
     void transcriptionWanted();
     void trashRequested();
+    // The page opens the automation sheet for pendingRules() and pendingSummary().
+    void automationConfirmationRequested();
 
 private:
     void refreshRecording();
@@ -200,6 +208,7 @@ private:
     int m_busy = 0;
     int m_tab = SummaryTab;
     QList<AutomationRule> m_pendingRules;
+    QString m_pendingSummary;
     int m_pages = 0;
 
     QString m_title;
