@@ -119,7 +119,7 @@ FlowServices World::services()
     s.localModelUnavailable = [this]() -> std::optional<QString> {
         if (localAvailable)
             return std::nullopt;
-        return strings::summaries::modelServerOff;
+        return strings::summary::modelServerOff;
     };
     s.summarizeLocally = [this](QString, QString, QString, std::function<void(QString)>) { return localRun(this); };
     s.suggestTags = [this](QString summary, QStringList) { return tagRun(this, summary); };
@@ -378,7 +378,7 @@ private slots:
         fake.setReply({.err = "rate limited", .exitCode = 1});
         w.tagSummaries.clear();
         QCoro::waitFor(flows::summarizeWithClaude(model, w.services()));
-        QVERIFY2(model->status().startsWith(strings::summaries::claudeFailedPrefix), qPrintable(model->status()));
+        QVERIFY2(model->status().startsWith(strings::summary::claudeFailedPrefix), qPrintable(model->status()));
         QVERIFY(model->status().contains(QStringLiteral("rate limited")));
         QCOMPARE(model->summary(), QStringLiteral("前のまとめ"));
         QCOMPARE(onDisk(summaryFileName(prefs::tplDefault)), std::optional<QString>(QStringLiteral("前のまとめ")));
@@ -397,16 +397,16 @@ private slots:
 
         // No tool anywhere.
         QCoro::waitFor(flows::summarizeWithClaude(model, w.services()));
-        QCOMPARE(model->status(), strings::summaries::claudeNotFound);
+        QCOMPARE(model->status(), strings::summary::claudeNotFound);
 
         // The local model fails.
         w.localAvailable = true;
         FlowServices s = w.services();
         s.summarizeLocally = [](QString, QString, QString, std::function<void(QString)>) -> QCoro::Task<Result<QString>> {
-            co_return Error{domains::quorvix, 1, strings::summaries::modelOther};
+            co_return Error{domains::quorvix, 1, strings::summary::modelOther};
         };
         QCoro::waitFor(flows::summarizeOnMac(model, s));
-        QCOMPARE(model->status(), str::summarizeFailedPrefix + strings::summaries::modelOther);
+        QCOMPARE(model->status(), str::summarizeFailedPrefix + strings::summary::modelOther);
 
         // The answer cannot be stored: the write's message, no tags, no sending.
         QVERIFY(QDir().mkpath(rec.filePath(summaryFileName(prefs::tplDefault))));
