@@ -9,28 +9,21 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/components/text_styles.h"
+#include "ui/components/tones.h"
+
 // Small layout helpers shared by the settings window and the sheets.
 namespace harklog::viewbits {
 
 inline QFont pixelFont(int px, QFont::Weight weight = QFont::Normal)
 {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
+    return style::font(px, weight);
 }
 
-// Text colour at half opacity, following the palette.
+// Text colour at half opacity, kept right across light and dark.
 inline void makeSecondary(QWidget *w)
 {
-    QPalette p = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        QColor c = p.color(group, QPalette::WindowText);
-        c.setAlphaF(c.alphaF() * 0.5);
-        p.setColor(group, QPalette::WindowText, c);
-        p.setColor(group, QPalette::Text, c);
-    }
-    w->setPalette(p);
+    style::setSecondary(w);
 }
 
 // A label that shows data or fixed text exactly as it stands, never as markup.
