@@ -446,6 +446,22 @@ private slots:
         QVERIFY(!QFile::exists(target));
         QCOMPARE(QDir(m_work.path()).entryList({QStringLiteral(".nothing*")}, QDir::Hidden | QDir::Files).size(), 0);
     }
+
+    // A mixdown killed half-way left its hidden temporary behind: the next mix
+    // into that place removes it (and nothing else that merely looks alike).
+    void staleMixTemporaryIsRemoved()
+    {
+        const QString folder = work(QStringLiteral("stale"));
+        QDir().mkpath(folder);
+        writeBytes(folder + QStringLiteral("/.audio.m4a.Ab3xYz"), 100000);
+        writeBytes(folder + QStringLiteral("/.audio.m4a.keep"), 10);
+        const QString tone = folder + QStringLiteral("/mic.caf");
+        makeTone(tone, 440, 1.0, 0.5);
+        QCoro::waitFor(Library::mix({tone}, folder + QStringLiteral("/audio.m4a")));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/audio.m4a")));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral(".audio.m4a.*")}, QDir::Hidden | QDir::Files),
+                 QStringList{QStringLiteral(".audio.m4a.keep")});
+    }
 };
 
 HARKLOG_TEST_MAIN(TestFiling)

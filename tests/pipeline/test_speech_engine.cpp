@@ -5,6 +5,8 @@
 #include "platform/preference_keys.h"
 
 #include "platform/audio/audio_decode.h"
+#include "platform/audio/audio_mix.h"
+#include "platform/audio/audio_probe.h"
 #include "platform/paths.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
@@ -22,6 +24,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <sys/stat.h>
 
 using namespace harklog;
 
@@ -39,6 +42,34 @@ bool make(const QString &program, const QStringList &args)
     if (rc != 0)
         qWarning("%s failed: %s", qPrintable(program), out.constData());
     return rc == 0;
+}
+
+// A WAV header and `bytes` of silence: `rate` Hz, 16-bit mono. With `promised`,
+// an RF64 header whose 64-bit data size states that many bytes instead.
+QByteArray wavFile(int rate, quint32 bytes, quint64 promised = 0)
+{
+    QByteArray fmt(16, 0);
+    qToLittleEndian<quint16>(1, fmt.data());
+    qToLittleEndian<quint16>(1, fmt.data() + 2);
+    qToLittleEndian<quint32>(rate, fmt.data() + 4);
+    qToLittleEndian<quint32>(rate * 2, fmt.data() + 8);
+    qToLittleEndian<quint16>(2, fmt.data() + 12);
+    qToLittleEndian<quint16>(16, fmt.data() + 14);
+    QByteArray body = "WAVE";
+    if (promised) {
+        QByteArray ds64(28, 0);
+        qToLittleEndian<quint64>(promised, ds64.data() + 8);
+        qToLittleEndian<quint64>(promised / 2, ds64.data() + 16);
+        body += "ds64" + QByteArray(4, 0) + ds64;
+        qToLittleEndian<quint32>(28, body.data() + 8);
+    }
+    QByteArray size(4, 0);
+    qToLittleEndian<quint32>(16, size.data());
+    body += "fmt " + size + fmt + "data";
+    qToLittleEndian<quint32>(promised ? 0xFFFFFFFFu : bytes, size.data());
+    body += size + QByteArray(int(bytes), 0);
+    qToLittleEndian<quint32>(promised ? 0xFFFFFFFFu : quint32(body.size()), size.data());
+    return (promised ? "RF64" : "RIFF") + size + body;
 }
 
 void placeModel(const QString &path)
@@ -62,6 +93,8 @@ private slots:
     void conversionFailures_data();
     void conversionFailures();
     void tooLongFailsBeforeTakingMemory();
+    void hostileFilesAreRefused_data();
+    void hostileFilesAreRefused();
 
     void methodChoice_data();
     void methodChoice();
@@ -211,6 +244,50 @@ void TestSpeechEngine::tooLongFailsBeforeTakingMemory()
     QVERIFY(make("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", shortFile, "synth", "1.0", "sine", "440"}));
     QCOMPARE(audio::decodeSpeechSamples(shortFile, 15999).status, audio::DecodeStatus::TooLong);
     QCOMPARE(audio::decodeSpeechSamples(shortFile, 16000).samples.size(), 16000);
+}
+
+// Audio files come from other people. Each of these is refused with the
+// unreadable-file text on both engines' paths, by the duration probe and by
+// the mixdown, without taking gigabytes or waiting on a FIFO (a hang fails
+// through the test's time-out).
+void TestSpeechEngine::hostileFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("WAV at 1 Hz (192 KB: 26 hours)") << "1hz";
+    QTest::newRow("RF64 WAV promising an hour, holding 0.1 s") << "promise";
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+}
+
+void TestSpeechEngine::hostileFilesAreRefused()
+{
+    QFETCH(QString, kind);
+    const QString path = fixture(QStringLiteral("hostile-") + kind + QStringLiteral(".wav"));
+    QFile::remove(path);
+    if (kind == u"fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+    } else if (kind == u"zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kind == u"1hz" ? wavFile(1, 192000) : wavFile(16000, 3200, quint64(3600) * 32000));
+    }
+
+    const Result<QList<float>> samples = loadSamples(path);
+    QVERIFY(!samples.ok());
+    QCOMPARE(samples.error().message, strings::speech::audioReadFailed);
+    const audio::DecodedSamples platform = audio::decodeSpeechSamples(path); // the platform engine's call
+    QCOMPARE(platform.status, audio::DecodeStatus::ReadFailed);
+    QVERIFY(platform.samples.capacity() == 0);
+    QCOMPARE(audio::probeDuration(path), std::nullopt);
+    // The mixdown streams: it takes what a file really holds (the 0.1 s of the
+    // RF64 file), and nothing of the others.
+    const QString mixed = fixture(QStringLiteral("hostile-mix.m4a"));
+    QFile::remove(mixed);
+    const bool mixedOk = audio::mixToM4a({path}, mixed).ok();
+    QCOMPARE(mixedOk, kind == u"promise");
+    QCOMPARE(QFileInfo::exists(mixed), mixedOk);
 }
 
 void TestSpeechEngine::methodChoice_data()

@@ -170,6 +170,17 @@ private slots:
         } // closed by its owner going away
         QCOMPARE(peakLevelDB(zeros), std::optional<float>(-140.0f));
 
+        // NaN and infinite samples are damage: neither the running peak nor a
+        // read-back one counts them as a loud voice.
+        const QString damaged = QDir::temp().filePath(QStringLiteral("damaged.caf"));
+        {
+            auto w = CafWriter::create(damaged, 44100, 1);
+            const float bad[4] = {std::nanf(""), INFINITY, -INFINITY, 0.0f};
+            QVERIFY(w.value()->write(bad, 4));
+            QCOMPARE(peakToDB(w.value()->peak()), -140.0f);
+        }
+        QCOMPARE(peakLevelDB(damaged), std::optional<float>(-140.0f));
+
         const QString text = QDir::temp().filePath(QStringLiteral("text.caf"));
         QFile f(text);
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -2,6 +2,8 @@
 
 #include "ffmpeg_util.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -106,128 +108,188 @@ private:
     qsizetype m_max;
 };
 
+// One decode of a file into speech samples, in the steps decodeSpeechSamples takes.
+class SpeechDecoder {
+public:
+    explicit SpeechDecoder(qsizetype maxSamples) : m_max(std::min(maxSamples, maxSpeechSamples)) {}
+
+    DecodeStatus open(const QString &path);
+    DecodeStatus checkStatedLength();
+    DecodeStatus run();
+    DecodeStatus finish();
+    QList<float> takeSamples() { return std::move(m_samples); }
+
+private:
+    std::optional<DecodeStatus> drain();
+    DecodeStatus pushed(bool ok) const
+    {
+        return ok ? DecodeStatus::Ok : m_tooLong ? DecodeStatus::TooLong : DecodeStatus::NoConverter;
+    }
+
+    qsizetype m_max;
+    QList<float> m_samples;
+    ffmpeg::InputPtr m_input;
+    AVStream *m_stream = nullptr;
+    int m_streamIndex = -1;
+    ffmpeg::CodecPtr m_decoder;
+    qsizetype m_statedSamples = -1; // the true length, where the container states one exactly
+    Converter m_converter;
+    ffmpeg::FramePtr m_frame;
+    bool m_tooLong = false;
+};
+
+DecodeStatus SpeechDecoder::open(const QString &path)
+{
+    m_input = ffmpeg::openInput(path);
+    if (!m_input)
+        return ffmpeg::isRegularFile(path) || !QFileInfo::exists(path) ? DecodeStatus::OpenFailed
+                                                                         : DecodeStatus::ReadFailed;
+    const AVCodec *codec = nullptr;
+    m_streamIndex = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (m_streamIndex < 0)
+        return m_streamIndex == AVERROR_DECODER_NOT_FOUND ? DecodeStatus::NoConverter : DecodeStatus::OpenFailed;
+    m_stream = m_input->streams[m_streamIndex];
+    for (unsigned i = 0; i < m_input->nb_streams; ++i) {
+        if (static_cast<int>(i) != m_streamIndex)
+            m_input->streams[i]->discard = AVDISCARD_ALL;
+    }
+    const int rate = m_stream->codecpar->sample_rate;
+    if (rate < minSampleRate || rate > maxSampleRate)
+        return DecodeStatus::ReadFailed;
+
+    m_decoder.reset(avcodec_alloc_context3(codec));
+    if (!m_decoder || avcodec_parameters_to_context(m_decoder.get(), m_stream->codecpar) < 0)
+        return DecodeStatus::NoConverter;
+    m_decoder->pkt_timebase = m_stream->time_base;
+    if (avcodec_open2(m_decoder.get(), codec, nullptr) < 0)
+        return DecodeStatus::NoConverter;
+    m_frame = ffmpeg::makeFrame();
+    return m_frame ? DecodeStatus::Ok : DecodeStatus::ReadFailed;
+}
+
+// Held against the file's size before any memory is taken: a header may
+// state any length.
+DecodeStatus SpeechDecoder::checkStatedLength()
+{
+    double seconds = -1;
+    if (m_stream->duration > 0 && m_stream->time_base.den > 0)
+        seconds = m_stream->duration * av_q2d(m_stream->time_base);
+    else if (m_input->duration > 0)
+        seconds = double(m_input->duration) / AV_TIME_BASE;
+    if (!(seconds > 0))
+        return DecodeStatus::Ok; // nothing stated: the decode itself is bounded
+    if (!ffmpeg::statedLengthFits(m_input.get(), m_stream, seconds))
+        return DecodeStatus::ReadFailed;
+    const bool uncompressed = av_get_bits_per_sample(m_stream->codecpar->codec_id) > 0;
+    const double expected = seconds * speechSampleRate;
+    if (expected > static_cast<double>(m_max))
+        return DecodeStatus::TooLong;
+    // Room for the expected length plus one second, so that a normal file
+    // never grows the list while it is converted; a compressed file's stated
+    // length is only trusted that far for its first ten minutes.
+    const double reserve = uncompressed ? expected : std::min(expected, 600.0 * speechSampleRate);
+    m_samples.reserve(static_cast<qsizetype>(reserve) + speechSampleRate);
+    // MP4 audio ends in a padded codec frame; its edit list states the true
+    // length, which FFmpeg's decoder does not cut to. Other containers' stated
+    // lengths are estimates and are never used to cut.
+    if (std::strstr(m_input->iformat->name, "mp4") && m_stream->duration > 0 && m_stream->time_base.den > 0)
+        m_statedSamples = av_rescale_q_rnd(m_stream->duration, m_stream->time_base,
+                                           AVRational{1, speechSampleRate}, AV_ROUND_NEAR_INF);
+    return DecodeStatus::Ok;
+}
+
+// Takes every frame the decoder has ready; a status on a failure that ends the file.
+std::optional<DecodeStatus> SpeechDecoder::drain()
+{
+    Sink sink(m_samples, m_max);
+    for (;;) {
+        const int rc = avcodec_receive_frame(m_decoder.get(), m_frame.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return std::nullopt;
+        if (rc == AVERROR_INVALIDDATA)
+            continue; // one damaged frame: the rest of the file still counts
+        if (rc < 0)
+            return DecodeStatus::ReadFailed;
+        if (m_frame->sample_rate < minSampleRate || m_frame->sample_rate > maxSampleRate)
+            return DecodeStatus::ReadFailed; // a stream may change its rate midway
+        if (!m_converter || !m_converter.input().matches(m_frame.get())) {
+            // Flush what the old format still holds before switching.
+            if (m_converter && !sink.push(m_converter.get(), nullptr, m_tooLong))
+                return pushed(false);
+            if (!m_converter.configure(m_frame.get()))
+                return DecodeStatus::NoConverter;
+        }
+        const bool ok = sink.push(m_converter.get(), m_frame.get(), m_tooLong);
+        av_frame_unref(m_frame.get());
+        if (!ok)
+            return pushed(false);
+    }
+}
+
+DecodeStatus SpeechDecoder::run()
+{
+    ffmpeg::PacketPtr packet = ffmpeg::makePacket();
+    if (!packet)
+        return DecodeStatus::ReadFailed;
+    for (;;) {
+        const int rc = av_read_frame(m_input.get(), packet.get());
+        if (rc == AVERROR_EOF)
+            break;
+        if (rc < 0) // an I/O or demuxing failure mid-file: never pass a cut file off as whole
+            return DecodeStatus::ReadFailed;
+        // A packet cut short by the end of the file still holds real samples:
+        // a WAV written to a pipe states no length and always ends that way.
+        if (packet->stream_index != m_streamIndex) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const int sent = avcodec_send_packet(m_decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
+            return DecodeStatus::ReadFailed;
+        if (auto failed = drain())
+            return *failed;
+    }
+    // Demuxers report a failed read as the end of the file; the I/O context keeps the truth.
+    if (m_input->pb && m_input->pb->error < 0 && m_input->pb->error != AVERROR_EOF)
+        return DecodeStatus::ReadFailed;
+    return DecodeStatus::Ok;
+}
+
+DecodeStatus SpeechDecoder::finish()
+{
+    avcodec_send_packet(m_decoder.get(), nullptr);
+    if (auto failed = drain())
+        return *failed;
+    Sink sink(m_samples, m_max);
+    if (m_converter && !sink.push(m_converter.get(), nullptr, m_tooLong))
+        return pushed(false);
+    if (m_statedSamples >= 0) {
+        // The index promised more than the file held: the data ends early.
+        if (m_samples.size() + speechSampleRate / 10 < m_statedSamples)
+            return DecodeStatus::ReadFailed;
+        if (m_samples.size() > m_statedSamples)
+            m_samples.resize(m_statedSamples);
+    }
+    return DecodeStatus::Ok;
+}
+
 } // namespace
 
 DecodedSamples decodeSpeechSamples(const QString &path, qsizetype maxSamples)
 {
     ffmpeg::beQuiet();
-    DecodedSamples result;
-    const auto fail = [&result](DecodeStatus status) {
-        result.status = status;
-        result.samples = {};
-        return std::move(result);
-    };
-
-    ffmpeg::InputPtr input = ffmpeg::openInput(path);
-    if (!input)
-        return fail(DecodeStatus::OpenFailed);
-    const AVCodec *codec = nullptr;
-    const int streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (streamIndex < 0) {
-        return fail(streamIndex == AVERROR_DECODER_NOT_FOUND ? DecodeStatus::NoConverter : DecodeStatus::OpenFailed);
-    }
-    AVStream *stream = input->streams[streamIndex];
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        if (static_cast<int>(i) != streamIndex)
-            input->streams[i]->discard = AVDISCARD_ALL;
-    }
-
-    ffmpeg::CodecPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
-        return fail(DecodeStatus::NoConverter);
-    decoder->pkt_timebase = stream->time_base;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return fail(DecodeStatus::NoConverter);
-
-    // Room for the expected length plus one second, so that a normal file
-    // never grows the list while it is converted. A file whose stated length
-    // is already beyond the limit fails before any memory is taken for it.
-    double seconds = -1;
-    if (stream->duration > 0 && stream->time_base.den > 0)
-        seconds = stream->duration * av_q2d(stream->time_base);
-    else if (input->duration > 0)
-        seconds = double(input->duration) / AV_TIME_BASE;
-    if (seconds > 0) {
-        const double expected = seconds * speechSampleRate;
-        if (expected > static_cast<double>(maxSamples))
-            return fail(DecodeStatus::TooLong);
-        result.samples.reserve(static_cast<qsizetype>(expected) + speechSampleRate);
-    }
-    // MP4 audio ends in a padded codec frame; its edit list states the true
-    // length, which FFmpeg's decoder does not cut to. Other containers' stated
-    // lengths are estimates and are never used to cut.
-    qsizetype statedSamples = -1;
-    if (std::strstr(input->iformat->name, "mp4") && stream->duration > 0 && stream->time_base.den > 0)
-        statedSamples = av_rescale_q_rnd(stream->duration, stream->time_base, AVRational{1, speechSampleRate},
-                                         AV_ROUND_NEAR_INF);
-
-    Converter converter;
-    Sink sink(result.samples, maxSamples);
-    bool tooLong = false;
-    ffmpeg::PacketPtr packet = ffmpeg::makePacket();
-    ffmpeg::FramePtr frame = ffmpeg::makeFrame();
-    if (!packet || !frame)
-        return fail(DecodeStatus::ReadFailed);
-
-    // Takes every frame the decoder has ready; false on a failure that ends the file.
-    const auto drain = [&]() -> std::optional<DecodeStatus> {
-        for (;;) {
-            const int rc = avcodec_receive_frame(decoder.get(), frame.get());
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-                return std::nullopt;
-            if (rc == AVERROR_INVALIDDATA)
-                continue; // one damaged frame: the rest of the file still counts
-            if (rc < 0)
-                return DecodeStatus::ReadFailed;
-            if (!converter || !converter.input().matches(frame.get())) {
-                // Flush what the old format still holds before switching.
-                if (converter && !sink.push(converter.get(), nullptr, tooLong))
-                    return tooLong ? DecodeStatus::TooLong : DecodeStatus::NoConverter;
-                if (!converter.configure(frame.get()))
-                    return DecodeStatus::NoConverter;
-            }
-            const bool pushed = sink.push(converter.get(), frame.get(), tooLong);
-            av_frame_unref(frame.get());
-            if (!pushed)
-                return tooLong ? DecodeStatus::TooLong : DecodeStatus::NoConverter;
-        }
-    };
-
-    for (;;) {
-        const int rc = av_read_frame(input.get(), packet.get());
-        if (rc == AVERROR_EOF)
-            break;
-        if (rc < 0) // an I/O or demuxing failure mid-file: never pass a cut file off as whole
-            return fail(DecodeStatus::ReadFailed);
-        // A packet cut short by the end of the file still holds real samples:
-        // a WAV written to a pipe states no length and always ends that way.
-        if (packet->stream_index == streamIndex) {
-            const int sent = avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
-            if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
-                return fail(DecodeStatus::ReadFailed);
-            if (auto failed = drain())
-                return fail(*failed);
-        } else {
-            av_packet_unref(packet.get());
-        }
-    }
-    // Demuxers report a failed read as the end of the file; the I/O context keeps the truth.
-    if (input->pb && input->pb->error < 0 && input->pb->error != AVERROR_EOF)
-        return fail(DecodeStatus::ReadFailed);
-    avcodec_send_packet(decoder.get(), nullptr);
-    if (auto failed = drain())
-        return fail(*failed);
-    if (converter && !sink.push(converter.get(), nullptr, tooLong))
-        return fail(tooLong ? DecodeStatus::TooLong : DecodeStatus::NoConverter);
-    if (statedSamples >= 0) {
-        // The index promised more than the file held: the data ends early.
-        if (result.samples.size() + speechSampleRate / 10 < statedSamples)
-            return fail(DecodeStatus::ReadFailed);
-        if (result.samples.size() > statedSamples)
-            result.samples.resize(statedSamples);
-    }
-    return result;
+    SpeechDecoder decoder(maxSamples);
+    DecodeStatus status = decoder.open(path);
+    if (status == DecodeStatus::Ok)
+        status = decoder.checkStatedLength();
+    if (status == DecodeStatus::Ok)
+        status = decoder.run();
+    if (status == DecodeStatus::Ok)
+        status = decoder.finish();
+    if (status != DecodeStatus::Ok)
+        return DecodedSamples{status, {}};
+    return DecodedSamples{DecodeStatus::Ok, decoder.takeSamples()};
 }
 
 } // namespace harklog::audio

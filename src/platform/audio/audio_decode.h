@@ -3,19 +3,24 @@
 #include <QList>
 #include <QString>
 
-#include <limits>
-
 // Reads a whole audio file of any format FFmpeg opens and turns it into the
 // samples speech engines take: 32-bit float, 16,000 Hz, one channel.
 namespace harklog::audio {
 
 inline constexpr int speechSampleRate = 16000;
+// Twelve hours: no speech decode takes more, whatever the caller allows.
+inline constexpr qsizetype maxSpeechSamples = qsizetype(12) * 3600 * speechSampleRate;
+// Rates a speech file may have: below 8 kHz nothing is intelligible, and a
+// header stating 1 Hz would turn a small file into days of samples.
+inline constexpr int minSampleRate = 8000;
+inline constexpr int maxSampleRate = 768000;
 
 enum class DecodeStatus {
     Ok,
     OpenFailed,  // not a file FFmpeg opens, or no audio stream in it
     NoConverter, // no decoder for the stream, or no conversion to the target format
-    ReadFailed,  // the file could not be read to its end
+    ReadFailed,  // the file could not be read to its end, is not a regular file, has a rate
+                 // outside minSampleRate..maxSampleRate, or states more length than it can hold
     TooLong,     // more samples than the caller can take
 };
 
@@ -25,9 +30,9 @@ struct DecodedSamples {
 };
 
 // Decodes `path` to 16 kHz mono float. Channels are averaged into one. Fails
-// with TooLong as soon as the output would exceed `maxSamples`, before the
-// memory for it is taken. Blocks; call it off the main thread.
-DecodedSamples decodeSpeechSamples(const QString &path,
-                                   qsizetype maxSamples = std::numeric_limits<qsizetype>::max());
+// with TooLong as soon as the output would exceed `maxSamples` (never more
+// than maxSpeechSamples), before the memory for it is taken. Blocks; call it
+// off the main thread.
+DecodedSamples decodeSpeechSamples(const QString &path, qsizetype maxSamples = maxSpeechSamples);
 
 } // namespace harklog::audio

@@ -1,6 +1,7 @@
 #include "audio_mix.h"
 #include "audio_strings.h"
 
+#include "audio_decode.h"
 #include "ffmpeg_util.h"
 
 extern "C" {
@@ -13,6 +14,8 @@ extern "C" {
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
 #include <sys/stat.h>
@@ -50,7 +53,8 @@ public:
             return false;
         if (avcodec_open2(m_dec.get(), codec, nullptr) < 0)
             return false;
-        if (m_dec->ch_layout.nb_channels <= 0 || m_dec->sample_rate <= 0)
+        if (m_dec->ch_layout.nb_channels <= 0 || m_dec->sample_rate < minSampleRate
+            || m_dec->sample_rate > maxSampleRate)
             return false;
         // Only the chosen stream is read.
         for (unsigned i = 0; i < m_in->nb_streams; ++i)
@@ -414,14 +418,38 @@ Result<void> mixInto(const QStringList &inputs, const QString &target)
     return {};
 }
 
+// A mix killed half-way (the program ended, the power went) leaves its hidden
+// temporary beside the target: ".<name>.XXXXXX", as mkstemp names them. Only
+// one mix ever writes a target, so any such file found before it starts is stale.
+void removeStaleTemporaries(const QByteArray &folder, const QByteArray &name)
+{
+    DIR *dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = '.' + name + '.';
+    std::vector<QByteArray> stale;
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray entry(e->d_name);
+        if (entry.size() == prefix.size() + 6 && entry.startsWith(prefix))
+            stale.push_back(entry);
+    }
+    for (const QByteArray &entry : stale) {
+        struct stat st;
+        if (::fstatat(dirfd(dir), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dirfd(dir), entry.constData(), 0);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 Result<void> mixToM4a(const QStringList &inputs, const QString &output)
 {
     ffmpeg::beQuiet();
     const QByteArray out = QFile::encodeName(output);
+    const qsizetype slash = out.lastIndexOf('/');
+    removeStaleTemporaries(out.left(std::max<qsizetype>(slash, 0)), out.mid(slash + 1));
     QByteArray pattern = out;
-    const qsizetype slash = pattern.lastIndexOf('/');
     pattern.insert(slash + 1, '.');
     pattern += ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());

@@ -1,5 +1,6 @@
 #include "audio_probe.h"
 
+#include "audio_decode.h"
 #include "ffmpeg_util.h"
 
 #include <cmath>
@@ -16,6 +17,9 @@ std::optional<double> probeDuration(const QString &path)
     if (index < 0)
         return std::nullopt;
     const AVStream *st = in->streams[index];
+    // The rates speech decoding takes; a header stating 1 Hz makes days of a small file.
+    if (st->codecpar->sample_rate < minSampleRate || st->codecpar->sample_rate > maxSampleRate)
+        return std::nullopt;
 
     double seconds = NAN;
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
@@ -34,7 +38,8 @@ std::optional<double> probeDuration(const QString &path)
         }
         seconds = total * av_q2d(st->time_base);
     }
-    if (!std::isfinite(seconds) || seconds < 0)
+    if (!std::isfinite(seconds) || seconds < 0 || seconds > maxProbedSeconds
+        || !ffmpeg::statedLengthFits(in.get(), st, seconds))
         return std::nullopt;
     return seconds;
 }

@@ -92,7 +92,8 @@ bool CafWriter::write(const float *interleaved, qsizetype frames)
     const float *end = interleaved + frames * m_channels;
     float peak = m_peak;
     for (const float *v = interleaved; v != end; ++v)
-        peak = std::max(peak, std::fabs(*v));
+        if (std::isfinite(*v)) // NaN or infinity is damage, not a loud voice
+            peak = std::max(peak, std::fabs(*v));
     m_peak = peak;
     return true;
 }
@@ -161,8 +162,8 @@ std::optional<float> peakLevelDB(const QString &path)
                 case AV_SAMPLE_FMT_U8: m = sampleMagnitude(int(d[i]) - 128, 1.0 / 128); break;
                 default: break;
                 }
-                if (!(m <= peak)) // NaN never raises the peak
-                    peak = std::isnan(m) ? peak : m;
+                if (std::isfinite(m) && m > peak) // NaN or infinity is damage, not a loud voice
+                    peak = m;
             }
         }
     };
