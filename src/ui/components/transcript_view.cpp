@@ -7,6 +7,7 @@
 #include "text_styles.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -29,10 +30,13 @@ TranscriptView::TranscriptView(QWidget *parent) : ReadingView(parent)
     rebuild();
 }
 
-QUrl TranscriptView::timeLink(qsizetype index)
-{
-    return QUrl(QStringLiteral("seek:%1").arg(index));
-}
+namespace {
+
+// Every time shares one link format (thousands of distinct formats would make
+// building the document slow); the row's block says which turn it belongs to.
+const QString timeHref = QStringLiteral("seek:");
+
+} // namespace
 
 void TranscriptView::setText(const QString &text)
 {
@@ -43,13 +47,21 @@ void TranscriptView::setText(const QString &text)
     rebuild();
 }
 
+void TranscriptView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_clickAt = event->position().toPoint();
+    ReadingView::mouseReleaseEvent(event);
+    m_clickAt.reset();
+}
+
 void TranscriptView::follow(const QUrl &url)
 {
-    if (url.scheme() != QLatin1String("seek"))
+    if (url.toString() != timeHref)
         return;
-    bool ok = false;
-    const qsizetype index = url.path().toLongLong(&ok);
-    if (!ok || index < 0 || index >= m_turns.size() || !m_turns[index].sec)
+    // A click names its place; a link chosen with the keyboard is the selection.
+    const QTextBlock block = m_clickAt ? cursorForPosition(*m_clickAt).block() : textCursor().block();
+    const qsizetype index = block.userState();
+    if (index < 0 || index >= m_turns.size() || !m_turns[index].sec)
         return;
     const double sec = *m_turns[index].sec;
     if (m_onSeek)
@@ -80,9 +92,13 @@ void TranscriptView::rebuild()
     time.setFont(style::font(style::TextStyle::Caption, style::Digits::Monospaced));
     time.setForeground(secondaryText(pal));
     time.setAnchor(true);
+    time.setAnchorHref(timeHref);
     time.setToolTip(strings::components::playFromHere);
-    QTextCharFormat speaker;
-    speaker.setFont(style::font(12, QFont::DemiBold));
+    QTextCharFormat ownName;
+    ownName.setFont(style::font(12, QFont::DemiBold));
+    ownName.setForeground(primaryText(pal));
+    QTextCharFormat otherName = ownName;
+    otherName.setForeground(accentRed());
 
     QTextBlockFormat header;
     header.setBottomMargin(3);
@@ -99,6 +115,7 @@ void TranscriptView::rebuild()
     plain.setBottomMargin(rowSpacing);
     plain.setLineHeight(4, QTextBlockFormat::LineDistanceHeight);
 
+    const QString &self = strings::speech::selfLabel;
     QTextCursor cursor(doc);
     bool first = true;
     auto block = [&](const QTextBlockFormat &format) {
@@ -112,16 +129,15 @@ void TranscriptView::rebuild()
         const transcript::Turn &turn = m_turns[i];
         if (turn.sec && turn.who) {
             block(header);
-            speaker.setForeground(*turn.who == strings::speech::selfLabel ? primaryText(pal) : accentRed());
-            cursor.insertText(*turn.who, speaker);
+            cursor.block().setUserState(int(i));
+            cursor.insertText(*turn.who, *turn.who == self ? ownName : otherName);
             cursor.insertText(QStringLiteral("  "), body);
-            time.setAnchorHref(timeLink(i).toString());
             cursor.insertText(formatClock(*turn.sec), time);
             block(spoken);
             cursor.insertText(turn.text, body);
         } else if (turn.sec) {
             block(timed);
-            time.setAnchorHref(timeLink(i).toString());
+            cursor.block().setUserState(int(i));
             cursor.insertText(formatClock(*turn.sec), time);
             cursor.insertText(QStringLiteral("\t"), body);
             cursor.insertText(turn.text, body);

@@ -4,6 +4,7 @@
 #include "transcript_model.h"
 
 #include <functional>
+#include <optional>
 
 namespace harklog {
 
@@ -21,14 +22,12 @@ public:
     const QList<transcript::Turn> &turns() const { return m_turns; }
     void setOnSeek(std::function<void(double)> onSeek) { m_onSeek = std::move(onSeek); }
 
-    // The address of turn i's time link.
-    static QUrl timeLink(qsizetype index);
-
 signals:
     void seekRequested(double seconds);
 
 protected:
     void changeEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void rebuild();
@@ -37,6 +36,7 @@ private:
     QString m_text;
     QList<transcript::Turn> m_turns;
     std::function<void(double)> m_onSeek;
+    std::optional<QPoint> m_clickAt;
 };
 
 } // namespace harklog
