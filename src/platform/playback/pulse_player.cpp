@@ -117,6 +117,7 @@ public:
     void pause() override
     {
         Lock lock(m_loop);
+        m_heldAt = positionLocked();
         m_playing = false;
         if (m_pulseStream && pa_stream_get_state(m_pulseStream) == PA_STREAM_READY)
             unref(pa_stream_cork(m_pulseStream, 1, nullptr, nullptr));
@@ -127,8 +128,8 @@ public:
         double here = 0;
         {
             Lock lock(m_loop);
-            m_playing = false;
             here = positionLocked();
+            m_playing = false;
         }
         disconnectServer();
         m_failed = false;
@@ -168,6 +169,9 @@ private:
 
     double positionLocked() const
     {
+        // Paused, the place is known exactly; the server's timing may lag a flush.
+        if (!m_playing)
+            return m_heldAt;
         double played = 0;
         if (m_pulseStream && pa_stream_get_state(m_pulseStream) == PA_STREAM_READY && m_segmentBytes > 0) {
             pa_usec_t latency = 0;
@@ -201,6 +205,7 @@ private:
         m_pending.clear();
         m_readEnded = m_decoderEnded = m_filterEnded = false;
         m_segmentStart = seconds;
+        m_heldAt = seconds;
         m_segmentBytes = 0;
         pump();
     }
@@ -384,6 +389,7 @@ private:
             player->pump();
             break;
         case PA_STREAM_FAILED:
+            player->m_heldAt = player->positionLocked();
             player->m_failed = true;
             player->m_playing = false;
             break;
@@ -402,6 +408,7 @@ private:
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
             if (!player->m_closing) {
+                player->m_heldAt = player->positionLocked();
                 player->m_failed = true;
                 player->m_playing = false;
             }
@@ -421,6 +428,7 @@ private:
         pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
         m_pulseStream = pa_stream_new(m_context, "playback", &spec, &map);
         if (!m_pulseStream) {
+            m_heldAt = m_segmentStart;
             m_failed = true;
             m_playing = false;
             return;
@@ -436,6 +444,7 @@ private:
         auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                        PA_STREAM_ADJUST_LATENCY | (m_playing ? 0 : PA_STREAM_START_CORKED));
         if (pa_stream_connect_playback(m_pulseStream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+            m_heldAt = m_segmentStart;
             m_failed = true;
             m_playing = false;
         }
@@ -525,6 +534,7 @@ private:
     int m_outChannels = 0;
     float m_rate = 1.0f;
     double m_segmentStart = 0;  // where decoding (re)started, in file seconds
+    double m_heldAt = 0;        // the position while not playing
     quint64 m_segmentBytes = 0; // bytes written to the server since then
     bool m_playing = false;
     bool m_failed = false;
