@@ -232,6 +232,17 @@ private slots:
         writeFile(a.filePath(QStringLiteral("memo.txt")), "gamma");
         library.reload();
         QCOMPARE(titles(model), QStringList{});
+
+        // Edited while no search runs: the next search reads it afresh.
+        model.setQuery(QString());
+        writeFile(a.filePath(QStringLiteral("memo.txt")), "delta");
+        model.setQuery(QStringLiteral("delt"));
+        QCOMPARE(titles(model), QStringList{"一"});
+
+        // Retitled in place.
+        QVERIFY(library.updateRecording(a.id, [](Recording &r) { r.title = QStringLiteral("デルタ会議"); }).ok());
+        model.setQuery(QStringLiteral("デルタ会"));
+        QCOMPARE(titles(model), QStringList{"デルタ会議"});
     }
 
     void folderFilter()
@@ -252,10 +263,7 @@ private slots:
 
         // Moving the folder's last recording out resets the filter to every recording.
         QSignalSpy filterChanged(&model, &SidebarModel::groupFilterChanged);
-        Recording moved = a;
-        moved.group.reset();
-        QVERIFY(Library::writeInfo(moved).ok());
-        library.reload();
+        QVERIFY(library.setGroup(a, QString()).ok());
         QCOMPARE(filterChanged.size(), 1);
         QCOMPARE(model.groupFilter(), QString());
         QCOMPARE(titles(model), (QStringList{"a", "b", "c", "d"}));

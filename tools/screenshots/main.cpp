@@ -42,6 +42,7 @@ int main(int argc, char *argv[])
     screenshots::SceneList list;
     screenshots::addComponentScenes(list);
     screenshots::addDetailScenes(list);
+    screenshots::addAppScenes(list);
 
     int written = 0;
     for (const auto &[scheme, suffix] : {std::pair{ColorScheme::Light, "light"}, std::pair{ColorScheme::Dark, "dark"}}) {

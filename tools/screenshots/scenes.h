@@ -31,5 +31,6 @@ private:
 // One function per area adds its scenes; main() calls each.
 void addComponentScenes(SceneList &list);
 void addDetailScenes(SceneList &list);
+void addAppScenes(SceneList &list);
 
 } // namespace harklog::screenshots

@@ -1,7 +1,7 @@
-#include "main_window.h"
+#include "application.h"
 
-#include "capture/capture_filing.h"
-#include "library/library.h"
+#include "platform/session/single_instance.h"
+#include "ui/components/look.h"
 
 #include <QApplication>
 
@@ -21,11 +21,17 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("HARKLOG"));
+    QApplication::setDesktopFileName(harklog::Application::desktopId);
 
-    harklog::Library library;
-    // Filing a capture reads the slides' text and the calendar's matching event.
-    library.setFilingHooks(harklog::captureFilingHooks());
-    harklog::MainWindow window(library);
-    window.show();
+    // One program per user: a second start brings the first one's window up
+    // instead of starting a second recorder.
+    harklog::SingleInstance instance(harklog::Application::desktopId);
+    if (!instance.claim())
+        return 0;
+
+    harklog::style::setUpApplicationLook(app);
+    harklog::Application harklog(QApplication::arguments());
+    QObject::connect(&instance, &harklog::SingleInstance::activated, &harklog, &harklog::Application::raise);
+    harklog.show();
     return app.exec();
 }

@@ -97,6 +97,12 @@ SidebarModel::SidebarModel(Library &library, QObject *parent) : QObject(parent),
     connect(&m_minute, &QTimer::timeout, this, &SidebarModel::rebuild);
     m_minute.start();
     connect(&m_library, &Library::itemsChanged, this, &SidebarModel::libraryChanged);
+    // One record rewritten in place: its title, tags or folder may have changed.
+    connect(&m_library, &Library::recordingChanged, this, [this](const QString &id) {
+        dropTexts(id);
+        groupsMayHaveChanged();
+        rebuild();
+    });
     rebuild();
 }
 
@@ -118,6 +124,13 @@ void SidebarModel::setQuery(const QString &query)
     if (query == m_query)
         return;
     m_query = query;
+    if (m_query.isEmpty()) {
+        // A search session ends: the next one reads memos and transcripts
+        // afresh (they may have been edited meanwhile) and the memory goes back.
+        m_texts = {};
+        m_lastResult = {};
+        m_lastNeedle.clear();
+    }
     emit queryChanged();
     rebuild();
 }
@@ -143,14 +156,30 @@ QStringList SidebarModel::groups() const
 
 void SidebarModel::textsChanged(const QString &id)
 {
+    dropTexts(id);
+    if (!m_query.isEmpty())
+        rebuild();
+}
+
+void SidebarModel::dropTexts(const QString &id)
+{
     const QList<Recording> &items = m_library.items();
     for (qsizetype i = 0; i < items.size() && i < m_texts.size(); ++i)
         if (items[i].id == id)
             m_texts[i] = Texts{};
     m_lastNeedle.clear();
     m_lastResult.clear();
-    if (!m_query.isEmpty())
-        rebuild();
+}
+
+void SidebarModel::groupsMayHaveChanged()
+{
+    emit groupsChanged();
+    // A filter on a folder that no longer exists would hide everything with
+    // no way back in the picker, which lists existing folders only.
+    if (!m_groupFilter.isEmpty() && !m_library.groups().contains(m_groupFilter)) {
+        m_groupFilter.clear();
+        emit groupFilterChanged();
+    }
 }
 
 void SidebarModel::libraryChanged()
@@ -160,13 +189,7 @@ void SidebarModel::libraryChanged()
     m_texts.clear();
     m_lastNeedle.clear();
     m_lastResult.clear();
-    emit groupsChanged();
-    // A filter on a folder that no longer exists would hide everything with
-    // no way back in the picker, which lists existing folders only.
-    if (!m_groupFilter.isEmpty() && !m_library.groups().contains(m_groupFilter)) {
-        m_groupFilter.clear();
-        emit groupFilterChanged();
-    }
+    groupsMayHaveChanged();
     rebuild();
 }
 

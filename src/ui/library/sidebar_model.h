@@ -27,8 +27,9 @@ struct SidebarSection {
 // folder filter and the search, newest first, grouped by day. Recomputed when
 // the library, a recording's memo or transcript, the query or the filter
 // change, and once a minute (the day labels move with the clock); never on
-// paint. The texts searched are read once and kept, lower-cased, until the
-// library says they changed, so that typing stays fast over a large library.
+// paint. The texts searched are read once per search and kept, lower-cased,
+// until the search is cleared or the library says they changed, so that
+// typing stays fast over a large library.
 // Main thread only.
 class SidebarModel : public QObject {
     Q_OBJECT
@@ -90,6 +91,8 @@ private:
         qsizetype pos = 0;
     };
     void libraryChanged();
+    void dropTexts(const QString &id);
+    void groupsMayHaveChanged();
     // Which of `candidates` (indexes into the library's items) match `needle`.
     QList<bool> search(const QList<qsizetype> &candidates, const QByteArray &needle);
 

@@ -1,0 +1,196 @@
+#include "application.h"
+#include "app_events.h"
+#include "app_strings.h"
+#include "main_window.h"
+#include "quit_guard.h"
+#include "root_controller.h"
+
+#include "capture/capture_filing.h"
+#include "capture/meeting_recorder.h"
+#include "library/library.h"
+#include "platform/desktop/desktop.h"
+#include "platform/session/logout_inhibitor.h"
+#include "ui/library/sidebar_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace harklog {
+
+Application::Application(const QStringList &arguments, QObject *parent)
+    : QObject(parent), m_arguments(arguments), m_library(std::make_unique<Library>())
+{
+    // Filing a capture reads the slides' text and the calendar's matching event.
+    m_library->setFilingHooks(captureFilingHooks());
+    m_controller = new RootController(*m_library, RootController::Environment::system(arguments), this);
+    m_window = new MainWindow(*m_controller);
+    m_inhibitor = new LogoutInhibitor(this);
+    buildMenus();
+
+    connect(&m_controller->recorder(), &MeetingRecorder::recordingChanged, this, [this] {
+        m_inhibitor->setActive(m_controller->recorder().recording(), strings::app::inhibitReason);
+    });
+    connect(m_window, &MainWindow::closeRequested, this, &Application::requestQuit);
+    // Text fields take Ctrl+K, Ctrl+O and others for themselves; the menu's keys win.
+    qApp->installEventFilter(this);
+}
+
+Application::~Application()
+{
+    qApp->removeEventFilter(this);
+    delete m_settingsWindow;
+    delete m_window;
+    delete m_controller;
+}
+
+QList<QAction *> Application::shortcutActions() const
+{
+    return {m_settings, m_quit, m_toggle, m_import, m_ask};
+}
+
+void Application::buildMenus()
+{
+    AppEvents &events = AppEvents::instance();
+    auto make = [this](const QString &text, const QKeySequence &key, const char *name) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            // Also while the settings window has the focus.
+            action->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        return action;
+    };
+    m_settings = make(strings::app::settings, QKeySequence(Qt::CTRL | Qt::Key_Comma), "settingsAction");
+    m_settings->setMenuRole(QAction::PreferencesRole);
+    m_setup = make(strings::app::setup, {}, "setupAction");
+    m_connect = make(strings::app::connect, {}, "connectAction");
+    m_quit = make(strings::app::quit, QKeySequence(Qt::CTRL | Qt::Key_Q), "quitAction");
+    m_quit->setMenuRole(QAction::QuitRole);
+    // One action in both menus: two actions with one key would both go dead.
+    m_toggle = make(strings::app::toggleRecording, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), "toggleRecordingAction");
+    m_import = make(strings::app::importAudio, QKeySequence(Qt::CTRL | Qt::Key_O), "importAction");
+    m_ask = make(strings::app::ask, QKeySequence(Qt::CTRL | Qt::Key_K), "askAction");
+    m_sound = make(strings::app::soundSettings, {}, "soundSettingsAction");
+
+    connect(m_settings, &QAction::triggered, this, &Application::openSettings);
+    connect(m_setup, &QAction::triggered, &events, &AppEvents::showSetup);
+    connect(m_connect, &QAction::triggered, &events, &AppEvents::showConnect);
+    connect(m_quit, &QAction::triggered, this, &Application::requestQuit);
+    connect(m_toggle, &QAction::triggered, &events, &AppEvents::toggleRecording);
+    connect(m_import, &QAction::triggered, &events, &AppEvents::importAudio);
+    connect(m_ask, &QAction::triggered, &events, &AppEvents::showAsk);
+    connect(m_sound, &QAction::triggered, this, [] { desktop::openScreenRecordingPrivacySettings(); });
+
+    QMenuBar *bar = m_window->menuBar();
+    QMenu *app = bar->addMenu(strings::app::appMenu);
+    app->addAction(m_settings);
+    app->addAction(m_setup);
+    app->addAction(m_connect);
+    app->addSeparator();
+    app->addAction(m_quit);
+    QMenu *file = bar->addMenu(strings::app::fileMenu);
+    file->addAction(m_toggle);
+    file->addAction(m_import);
+    QMenu *record = bar->addMenu(strings::app::recordMenu);
+    record->addAction(m_toggle);
+    record->addAction(m_ask);
+    record->addSeparator();
+    record->addAction(m_sound);
+
+    const QString native = m_toggle->shortcut().toString(QKeySequence::NativeText);
+    m_window->sidebar().setShortcutTexts(native, m_import->shortcut().toString(QKeySequence::NativeText));
+}
+
+void Application::show()
+{
+    m_window->show();
+    m_controller->startup();
+}
+
+void Application::raise()
+{
+    m_window->show();
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void Application::openSettings()
+{
+    if (!m_settingsWindow && m_settingsFactory) {
+        m_settingsWindow = m_settingsFactory();
+        if (m_settingsWindow) {
+            // The menu's keys work there too.
+            m_settingsWindow->addActions(shortcutActions());
+        }
+    }
+    if (!m_settingsWindow)
+        return;
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+void Application::requestQuit()
+{
+    if (m_alert)
+        return; // already asking
+    const auto quit = [this] {
+        if (m_quitFunction)
+            m_quitFunction();
+        else
+            qApp->quit();
+    };
+    if (decideQuit(recordingInProgress(), m_arguments) == QuitDecision::Quit) {
+        quit();
+        return;
+    }
+    auto *alert = new QMessageBox(QMessageBox::Warning, strings::app::quitAlertTitle, strings::app::quitAlertTitle,
+                                  QMessageBox::NoButton, m_window);
+    alert->setObjectName(QStringLiteral("quitAlert"));
+    alert->setInformativeText(strings::app::quitAlertText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *keep = alert->addButton(strings::app::keepRecording, QMessageBox::AcceptRole);
+    keep->setObjectName(QStringLiteral("keepRecordingButton"));
+    QPushButton *discard = alert->addButton(strings::app::discardAndQuit, QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("discardAndQuitButton"));
+    alert->setDefaultButton(keep);
+    alert->setEscapeButton(keep); // Esc or closing the alert keeps the meeting going
+    connect(alert, &QMessageBox::finished, this, [this, alert, keep, discard, quit] {
+        QuitAnswer answer = QuitAnswer::Dismissed;
+        if (alert->clickedButton() == discard)
+            answer = QuitAnswer::DiscardAndQuit;
+        else if (alert->clickedButton() == keep)
+            answer = QuitAnswer::KeepRecording;
+        if (!quitsAfter(answer))
+            return;
+        m_controller->discardRecording();
+        quit();
+    });
+    m_alert = alert;
+    alert->open();
+}
+
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction *action : shortcutActions()) {
+            if (action->isEnabled() && action->shortcut() == pressed) {
+                // Not taken by the text field: the shortcut goes to the menu's action.
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace harklog

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "main_window.h"
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QMessageBox;
+class QWidget;
+
+namespace harklog {
+
+class Library;
+class LogoutInhibitor;
+class RootController;
+
+// The program: the one Library, the main window with its controller, the
+// menus (one action per shortcut, shared by every menu that shows it), the
+// quit guard, and holding off logout while a meeting is recorded.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    // The desktop entry's id, also the program's name on the session bus.
+    static inline const QString desktopId = QStringLiteral("org.harklog.Harklog");
+
+    explicit Application(const QStringList &arguments, QObject *parent = nullptr);
+    ~Application() override;
+
+    Library &library() { return *m_library; }
+    RootController &controller() { return *m_controller; }
+    MainWindow &window() { return *m_window; }
+
+    // Shows the main window and runs its start-up.
+    void show();
+    // Brings the main window to the front (a second start of the program).
+    void raise();
+    // Every way of quitting ends here: with a recording running, ask first.
+    void requestQuit();
+
+    QAction *toggleRecordingAction() const { return m_toggle; }
+    QAction *importAction() const { return m_import; }
+    QAction *askAction() const { return m_ask; }
+    QAction *quitAction() const { return m_quit; }
+    QAction *settingsAction() const { return m_settings; }
+    QList<QAction *> shortcutActions() const;
+
+    // The settings window's maker; the settings action raises the one window it made.
+    void setSettingsWindowFactory(std::function<QWidget *()> factory) { m_settingsFactory = std::move(factory); }
+    // How the program ends (tests watch it instead of ending).
+    void setQuitFunction(std::function<void()> quit) { m_quitFunction = std::move(quit); }
+    // The open quit alert, if any.
+    QMessageBox *quitAlert() const { return m_alert; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void openSettings();
+
+    QStringList m_arguments;
+    std::unique_ptr<Library> m_library;
+    RootController *m_controller = nullptr;
+    QPointer<MainWindow> m_window;
+    LogoutInhibitor *m_inhibitor = nullptr;
+    QAction *m_settings = nullptr;
+    QAction *m_setup = nullptr;
+    QAction *m_connect = nullptr;
+    QAction *m_quit = nullptr;
+    QAction *m_toggle = nullptr;
+    QAction *m_import = nullptr;
+    QAction *m_ask = nullptr;
+    QAction *m_sound = nullptr;
+    std::function<QWidget *()> m_settingsFactory;
+    std::function<void()> m_quitFunction;
+    QPointer<QWidget> m_settingsWindow;
+    QPointer<QMessageBox> m_alert;
+};
+
+} // namespace harklog
