@@ -4,3 +4,4 @@ add_library(harklog_ui_connect_models STATIC
   ${CMAKE_CURRENT_LIST_DIR}/connect_model.h ${CMAKE_CURRENT_LIST_DIR}/connect_model.cpp
 )
 target_link_libraries(harklog_ui_connect_models PUBLIC harklog_pipeline harklog_platform_desktop Qt6::Gui)
+include(${CMAKE_CURRENT_LIST_DIR}/connect_views.cmake)
