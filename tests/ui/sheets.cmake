@@ -3,3 +3,6 @@ harklog_add_test(NAME test_connect_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_
 harklog_add_test(NAME test_confirm_sheets SOURCES ${CMAKE_CURRENT_LIST_DIR}/sheets/test_confirm_sheets.cpp
   LIBS harklog_sheets_views Qt6::Widgets LABELS ui keyring http)
 set_tests_properties(test_confirm_sheets PROPERTIES RESOURCE_LOCK harklog_keyring ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+harklog_add_test(NAME test_ask_sheet SOURCES ${CMAKE_CURRENT_LIST_DIR}/sheets/test_ask_sheet.cpp
+  LIBS harklog_sheets_views Qt6::Widgets LABELS ui)
+set_tests_properties(test_ask_sheet PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -1,0 +1,213 @@
+#include "ask_sheet.h"
+
+#include "ask_model.h"
+#include "sheets_strings.h"
+
+#include "ui/components/colors.h"
+#include "ui/components/markdown_text.h"
+#include "ui/components/text_styles.h"
+#include "ui/settings/view_helpers.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace harklog {
+
+namespace S = strings::sheets;
+using viewbits::plainLabel;
+
+AskSheet::AskSheet(AskModel *model, QWidget *parent) : QDialog(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("askSheet"));
+    setWindowTitle(S::askTitle);
+    setWindowModality(Qt::WindowModal);
+    model->setParent(this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(12);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto *title = plainLabel(S::askTitle);
+    QFont titleFont = style::font(style::TextStyle::Title2);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    column->addWidget(title);
+    auto *examples = plainLabel(S::askExamples);
+    examples->setWordWrap(true);
+    examples->setFont(style::font(style::TextStyle::Callout));
+    viewbits::makeSecondary(examples);
+    column->addWidget(examples);
+
+    auto *row = new QHBoxLayout;
+    m_question = new QPlainTextEdit;
+    m_question->setObjectName(QStringLiteral("askQuestion"));
+    m_question->setPlaceholderText(S::askPlaceholder);
+    m_question->setTabChangesFocus(true);
+    m_question->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_ask = viewbits::button(S::askButton, QStringLiteral("askButton"));
+    row->addWidget(m_question, 1);
+    row->addWidget(m_ask, 0, Qt::AlignTop);
+    column->addLayout(row);
+
+    const QKeySequence sendKeys(Qt::CTRL | Qt::Key_Return);
+    auto *hint = plainLabel(S::askHint.arg(sendKeys.toString(QKeySequence::NativeText)));
+    hint->setFont(style::font(style::TextStyle::Caption));
+    viewbits::makeSecondary(hint);
+    column->addWidget(hint);
+
+    auto *error = plainLabel(QString());
+    error->setObjectName(QStringLiteral("askError"));
+    error->setWordWrap(true);
+    QPalette red = error->palette();
+    red.setColor(QPalette::WindowText, accentRed());
+    error->setPalette(red);
+    column->addWidget(error);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *content = new QWidget;
+    auto *inner = new QVBoxLayout(content);
+    inner->setSpacing(14);
+    inner->setContentsMargins(0, 0, 0, 0);
+    auto *busyRow = new QWidget;
+    busyRow->setObjectName(QStringLiteral("askBusyRow"));
+    auto *busyLayout = new QHBoxLayout(busyRow);
+    busyLayout->setContentsMargins(0, 0, 0, 0);
+    auto *spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(40, 8);
+    auto *busyText = plainLabel(S::askBusy);
+    viewbits::makeSecondary(busyText);
+    busyLayout->addWidget(spinner);
+    busyLayout->addWidget(busyText);
+    busyLayout->addStretch();
+    inner->addWidget(busyRow);
+    m_answer = new MarkdownText;
+    m_answer->setObjectName(QStringLiteral("askAnswer"));
+    m_answer->setFitToText(true);
+    inner->addWidget(m_answer);
+    auto *history = new QWidget;
+    history->setObjectName(QStringLiteral("askHistory"));
+    m_historyRows = new QVBoxLayout(history);
+    m_historyRows->setContentsMargins(0, 0, 0, 0);
+    m_historyRows->setSpacing(4);
+    inner->addWidget(history);
+    inner->addStretch();
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    auto *close = viewbits::button(S::askClose, QStringLiteral("askCloseButton"));
+    bottom->addWidget(close);
+    column->addLayout(bottom);
+    resize(680, 560);
+
+    // Both Enter keys with Ctrl ask; the keypad's arrives with its own modifier.
+    for (const QKeySequence &keys : {sendKeys, QKeySequence(Qt::CTRL | Qt::Key_Enter),
+                                     QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &AskSheet::askNow);
+    }
+    connect(m_ask, &QPushButton::clicked, this, &AskSheet::askNow);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_question, &QPlainTextEdit::textChanged, this, [this] {
+        m_model->setQuestion(m_question->toPlainText());
+        fitQuestion();
+    });
+    connect(model, &AskModel::changed, this, &AskSheet::refresh);
+    connect(model, &AskModel::historyChanged, this, &AskSheet::rebuildHistory);
+    fitQuestion();
+    rebuildHistory();
+    refresh();
+}
+
+void AskSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_question->setFocus();
+    if (!m_prefillTried) {
+        m_prefillTried = true;
+        m_model->askPrefill();
+    }
+}
+
+void AskSheet::askNow()
+{
+    if (m_model->canAsk())
+        m_model->ask();
+}
+
+void AskSheet::fitQuestion()
+{
+    // One to four lines, then it scrolls.
+    int lines = 0;
+    for (QTextBlock b = m_question->document()->begin(); b.isValid() && lines < 4; b = b.next())
+        lines += qMax(1, b.layout() ? b.layout()->lineCount() : 1);
+    lines = qBound(1, lines, 4);
+    const int height = m_question->fontMetrics().lineSpacing() * lines
+                       + int(m_question->document()->documentMargin() * 2) + m_question->frameWidth() * 2;
+    m_question->setFixedHeight(height);
+}
+
+void AskSheet::refresh()
+{
+    if (m_question->toPlainText() != m_model->question()) {
+        const QSignalBlocker quiet(m_question);
+        m_question->setPlainText(m_model->question());
+        fitQuestion();
+    }
+    m_ask->setText(m_model->busy() ? S::askBusyButton : S::askButton);
+    m_ask->setEnabled(m_model->canAsk());
+    auto *error = findChild<QLabel *>(QStringLiteral("askError"));
+    error->setText(m_model->error());
+    error->setVisible(!m_model->error().isEmpty());
+    findChild<QWidget *>(QStringLiteral("askBusyRow"))->setVisible(m_model->busy());
+    if (m_answer->text() != m_model->answer())
+        m_answer->setText(m_model->answer());
+    m_answer->setVisible(!m_model->answer().isEmpty());
+}
+
+void AskSheet::rebuildHistory()
+{
+    while (QLayoutItem *item = m_historyRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QList<AskEntry> entries = AskModel::shownHistory();
+    m_historyRows->parentWidget()->setVisible(!entries.isEmpty());
+    if (entries.isEmpty())
+        return;
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    m_historyRows->addWidget(divider);
+    auto *heading = plainLabel(S::askHistoryHeading);
+    heading->setFont(style::font(style::TextStyle::Headline));
+    m_historyRows->addWidget(heading);
+    for (const AskEntry &entry : entries) {
+        // A button's text takes "&" as a mnemonic: double it to show the question as typed.
+        QString line = entry.q;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        auto *item = viewbits::button(QString(line).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                      QStringLiteral("askHistoryItem"));
+        item->setFlat(true);
+        item->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
+        item->setForegroundRole(QPalette::Link);
+        item->setToolTip(line);
+        connect(item, &QPushButton::clicked, this, [this, entry] { m_model->choose(entry); });
+        m_historyRows->addWidget(item);
+    }
+}
+
+} // namespace harklog
