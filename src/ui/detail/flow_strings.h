@@ -32,6 +32,57 @@ inline const QString gmailDraftedPrefix = QStringLiteral("Gmailの下書きに�
 inline const QString exportedPrefix = QStringLiteral("書き出しました：");
 inline const QString exportFailedPrefix = QStringLiteral("書き出せませんでした：");
 
+// Transcript tab.
+inline const QString seekHint = QStringLiteral("時刻を押すと、そこから聞けます");
+inline const QString copy = QStringLiteral("コピー");
+inline const QString transcribeMenuFirst = QStringLiteral("文字にする");
+inline const QString transcribeMenuAgain = QStringLiteral("文字にし直す");
+inline const QString transcribePlatform = QStringLiteral("標準で（速い）");
+inline const QString transcribeWhisper = QStringLiteral("whisperで（正確・時間がかかる）");
+inline const QString installWhisper = QStringLiteral("whisper を入れる（約1.6GB）");
+inline const QString installingWhisper = QStringLiteral("whisper を入れています ");
+inline const QString cancelDownload = QStringLiteral("やめる");
+inline const QString notTranscribedTitle = QStringLiteral("まだ文字にしていません");
+inline const QString transcribeLocallyMessage = QStringLiteral("録音はこのパソコンの中だけで文字にします。");
+inline const QString transcribeButton = QStringLiteral("文字にする");
+
+// Summary tab.
+inline const QString chooseTemplateHelp = QStringLiteral("まとめ方を選ぶ");
+inline const QString alreadyMade = QStringLiteral("（作成済み）");
+inline const QString copySummaryHelp = QStringLiteral("まとめをコピー");
+inline const QString summarizeAgain = QStringLiteral("まとめ直す");
+inline const QString summarizeWithClaude = QStringLiteral("Claudeでまとめる");
+inline const QString summarizeLocally = QStringLiteral("このパソコンでまとめる");
+inline const QString readMailToggle = QStringLiteral("参加者とのメールも読む（Gmail）");
+inline const QString ownAISection = QStringLiteral("自分のAIでまとめる（コピーして開く）");
+inline const QString ownAIRow = QStringLiteral("自分のAIで：");
+inline const QString notSummarizedTitle = QStringLiteral("まだまとめていません");
+inline const QString summarizeAfterTranscript = QStringLiteral("終わったら、そのまままとめます。");
+inline const QString transcribeFromTab = QStringLiteral("文字起こしのタブから文字にできます。");
+
+// Toolbar and its menus.
+inline const QString askButton = QStringLiteral("録音に質問");
+inline const QString shareMenu = QStringLiteral("共有");
+inline const QString shareHelp = QStringLiteral("送る・書き出す");
+inline const QString moreMenu = QStringLiteral("その他");
+inline const QString sendToSlack = QStringLiteral("Slackに送る…");
+inline const QString thankYouMenu = QStringLiteral("お礼メールの下書き");
+inline const QString gmailDraft = QStringLiteral("Gmailに下書きを作る（送らない）");
+inline const QString openInMailApp = QStringLiteral("メールアプリで開く");
+inline const QString ownAIOpenSection = QStringLiteral("自分のAIで開く（コピーして開く）");
+inline const QString copySummary = QStringLiteral("まとめをコピー");
+inline const QString copyTranscript = QStringLiteral("文字起こしをコピー");
+inline const QString exportMarkdown = QStringLiteral("Markdownで書き出す…");
+inline const QString revealInFolder = QStringLiteral("フォルダで表示");
+inline const QString tagWithAI = QStringLiteral("AIでタグを付ける");
+inline const QString moveToTrash = QStringLiteral("ゴミ箱に入れる…");
+
+// "「議事録」の形でまとめます。"
+inline QString summarizeAfter(const QString &templateName)
+{
+    return QStringLiteral("「") + templateName + QStringLiteral("」の形でまとめます。");
+}
+
 // Whole seconds as the C library rounds them (half to even): 12.5 gives 12.
 inline QString wholeSeconds(double seconds)
 {
