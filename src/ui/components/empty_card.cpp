@@ -19,13 +19,13 @@ EmptyCard::EmptyCard(const QString &systemImage, const QString &title, const QSt
     m_column->setContentsMargins(24, 40, 24, 40);
     m_column->setSpacing(12);
 
-    auto *image = new QLabel(this);
+    auto *image = m_image = new QLabel(this);
     image->setObjectName(QStringLiteral("emptyCardSymbol"));
     image->setAlignment(Qt::AlignHCenter);
     symbols::setSymbol(image, systemImage, 30, symbols::Tone::Secondary);
     m_column->addWidget(image, 0, Qt::AlignHCenter);
 
-    auto *titleLabel = new QLabel(title, this);
+    auto *titleLabel = m_title = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("emptyCardTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setAlignment(Qt::AlignHCenter);
@@ -43,6 +43,16 @@ EmptyCard::EmptyCard(const QString &systemImage, const QString &title, const QSt
 
     setActions(actions);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void EmptyCard::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+void EmptyCard::setSymbol(const QString &systemImage)
+{
+    symbols::setSymbol(m_image, systemImage, 30, symbols::Tone::Secondary);
 }
 
 void EmptyCard::setMessage(const QString &message)

@@ -15,7 +15,9 @@ public:
     EmptyCard(const QString &systemImage, const QString &title, const QString &message, QWidget *actions = nullptr,
               QWidget *parent = nullptr);
 
+    void setTitle(const QString &title);
     void setMessage(const QString &message);
+    void setSymbol(const QString &systemImage);
     // Replaces the actions; the card takes ownership.
     void setActions(QWidget *actions);
 
@@ -24,6 +26,8 @@ protected:
 
 private:
     QVBoxLayout *m_column;
+    QLabel *m_image;
+    QLabel *m_title;
     QLabel *m_message;
     QWidget *m_actions = nullptr;
 };

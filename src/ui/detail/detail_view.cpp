@@ -2,13 +2,17 @@
 #include "detail_header.h"
 #include "detail_model.h"
 #include "detail_strings.h"
+#include "detail_toolbar.h"
 #include "flow_registry.h"
 #include "memo_tab.h"
+#include "page_flows.h"
 #include "slides_tab.h"
 #include "status_row.h"
-#include "text_tabs.h"
+#include "summary_tab.h"
+#include "transcript_tab.h"
 
 #include "library/library.h"
+#include "pipeline/whisper_model.h"
 #include "ui/components/player.h"
 #include "ui/components/player_bar.h"
 #include "ui/components/tab_strip.h"
@@ -111,6 +115,8 @@ void DetailView::buildPage()
     m_toolbarRow = new QHBoxLayout;
     m_toolbarRow->setSpacing(8);
     m_toolbarRow->addStretch(1);
+    m_toolbar = new DetailToolbar(m_model, PageFlows::of(m_registry), m_page);
+    m_toolbarRow->addWidget(m_toolbar);
     m_header = new DetailHeader(*m_model, m_page);
     auto *top = new QVBoxLayout;
     top->setSpacing(0);
@@ -158,10 +164,11 @@ QWidget *DetailView::tabBody(int tab)
         body = new MemoTab(*m_model, m_page);
         break;
     case DetailModel::TranscriptTab:
-        body = new TranscriptTab(*m_model, m_page);
+        body = new TranscriptTabView(m_model, PageFlows::of(m_registry), WhisperModelDownloader::shared(),
+                                     [this](double s) { playFrom(s); }, m_page);
         break;
     default:
-        body = new SummaryTab(*m_model, m_page);
+        body = new SummaryTabView(m_model, PageFlows::of(m_registry), m_page);
         break;
     }
     m_built.insert(tab, body);

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace harklog {
 
 class DetailHeader;
+class DetailToolbar;
 class DetailModel;
 class FlowRegistry;
 class Library;
@@ -43,6 +44,8 @@ public:
 
     // Room at the top right of the page for the recording's own commands.
     QHBoxLayout *toolbarRow() const { return m_toolbarRow; }
+    // The ask button and the share and more menus.
+    DetailToolbar *toolbar() const { return m_toolbar; }
 
     // Plays the recording from `seconds` (a slide's time, a transcript turn).
     void playFrom(double seconds);
@@ -64,6 +67,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_page = nullptr;
     QHBoxLayout *m_toolbarRow = nullptr;
+    DetailToolbar *m_toolbar = nullptr;
     DetailHeader *m_header = nullptr;
     StatusRow *m_status = nullptr;
     TabStrip *m_tabs = nullptr;
