@@ -4,7 +4,9 @@
 #include "scenes.h"
 
 #include "ui/detail/detail_model.h"
+#include "ui/detail/detail_toolbar.h"
 #include "ui/detail/detail_view.h"
+#include "ui/detail/page_flows.h"
 #include "ui/detail/flow_registry.h"
 
 #include "common/fileio.h"
@@ -14,6 +16,10 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
 #include <QPainter>
 #include <QProcess>
 #include <QVBoxLayout>
@@ -117,6 +123,7 @@ public:
         writeFixture();
         m_library = new Library(this);
         m_registry = new FlowRegistry(*m_library, this);
+        new PageFlows(*m_registry);
         m_view = new DetailView(*m_registry, *m_library, fixtureId, this);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -141,6 +148,41 @@ Scene page(const QString &name, std::function<void(DetailView &)> setUp, QSize s
     return {name, size, [setUp] { return new PageHost(setUp); }, 250};
 }
 
+// Shows the menu of the button named `buttonName` inside the picture: a
+// grab only holds the window itself, not the menu's own popup.
+void openMenuInPicture(DetailView &view, const QString &buttonName)
+{
+    QPointer<DetailView> page(&view);
+    QTimer::singleShot(150, &view, [page, buttonName] {
+        auto *button = page ? page->findChild<QToolButton *>(buttonName) : nullptr;
+        if (!button || !button->menu())
+            return;
+        QMenu *menu = button->menu();
+        emit menu->aboutToShow(); // fills it
+        menu->ensurePolished();
+        menu->adjustSize();
+        QWidget *host = page->window();
+        auto *picture = new QLabel(host);
+        picture->setPixmap(menu->grab());
+        picture->adjustSize();
+        QPoint topLeft = host->mapFromGlobal(button->mapToGlobal(QPoint(0, button->height())));
+        topLeft.setX(std::min(topLeft.x(), host->width() - picture->width() - 8));
+        picture->move(topLeft);
+        picture->show();
+        picture->raise();
+    });
+}
+
+Scene menuPage(const QString &name, int tab, const QString &buttonName)
+{
+    Scene scene = page(name, [tab, buttonName](DetailView &view) {
+        view.model().setTab(tab);
+        openMenuInPicture(view, buttonName);
+    });
+    scene.settleMs = 700;
+    return scene;
+}
+
 } // namespace
 
 void addDetailScenes(SceneList &list)
@@ -160,6 +202,16 @@ void addDetailScenes(SceneList &list)
         view.model().setTab(DetailModel::TranscriptTab);
     }));
     list.add(page(QStringLiteral("detail-narrow"), nullptr, {620, 820}));
+    list.add(menuPage(QStringLiteral("detail-template-menu"), DetailModel::SummaryTab, QStringLiteral("templateMenu")));
+    list.add(menuPage(QStringLiteral("detail-summarize-again-menu"), DetailModel::SummaryTab,
+                      QStringLiteral("summarizeAgain")));
+    list.add(menuPage(QStringLiteral("detail-transcribe-menu"), DetailModel::TranscriptTab,
+                      QStringLiteral("transcribeMenu")));
+    list.add(menuPage(QStringLiteral("detail-share-menu"), DetailModel::SummaryTab, QStringLiteral("shareMenu")));
+    list.add(menuPage(QStringLiteral("detail-more-menu"), DetailModel::SummaryTab, QStringLiteral("moreMenu")));
+    list.add(page(QStringLiteral("detail-summary-empty"), [](DetailView &view) {
+        view.model().reloadSummary(QStringLiteral("議事録"));
+    }));
 }
 
 } // namespace harklog::screenshots

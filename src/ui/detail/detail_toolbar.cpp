@@ -108,7 +108,9 @@ void DetailToolbar::fillShareMenu()
     mail->setObjectName(QStringLiteral("openInMailApp"));
     connect(mail, &QAction::triggered, this, [this] { flows::openMailApp(*m_model); });
 
-    menu->addSection(str::ownAIOpenSection);
+    menu->addSeparator();
+    // A heading as a plain disabled entry: the style's section titles get cut.
+    menu->addAction(str::ownAIOpenSection)->setEnabled(false);
     for (const AIApp &app : aiApps()) {
         QAction *a = menu->addAction(app.name);
         a->setEnabled(state.assistants);

@@ -78,6 +78,7 @@ SummaryTabView::SummaryTabView(std::shared_ptr<DetailModel> model, PageFlows *fl
 
     m_text = new MarkdownText(this);
     m_text->setObjectName(QStringLiteral("summaryText"));
+    m_text->setFitToText(true);
     column->addWidget(m_text);
 
     m_empty = new EmptyCard(QStringLiteral("sparkles"), QString(), QString(), nullptr, this);
@@ -213,7 +214,9 @@ void SummaryTabView::fillAgainMenu()
         connect(mail, &QAction::toggled, this,
                 [](bool on) { Preferences::instance().setValue(prefs::useMail, on); });
     }
-    menu->addSection(str::ownAISection);
+    menu->addSeparator();
+    // A heading as a plain disabled entry: the style's section titles get cut.
+    menu->addAction(str::ownAISection)->setEnabled(false);
     for (const AIApp &app : aiApps()) {
         QAction *a = menu->addAction(app.name);
         connect(a, &QAction::triggered, this, [this, app] { flows::openInAIApp(*m_model, app); });
