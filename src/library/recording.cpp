@@ -5,6 +5,7 @@
 #include "recording_files.h"
 #include "summary_names.h"
 
+#include "common/common_strings.h"
 #include "common/fileio.h"
 #include "common/json.h"
 #include "common/text.h"
@@ -211,6 +212,13 @@ QString Recording::filePath(const QString &name) const
 std::optional<QString> Recording::readText(const QString &name) const
 {
     return recording_files::readText(Library::recordingsRoot(), id, name);
+}
+
+Result<void> Recording::writeText(const QString &name, const QString &text) const
+{
+    if (!recording_files::mayWrite(Library::recordingsRoot(), id, name))
+        return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
+    return fileio::writeTextAtomically(filePath(name), text);
 }
 
 std::optional<QString> Recording::memoText() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.h"
+
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QString>
@@ -43,6 +45,10 @@ struct Recording {
     std::optional<QString> readText(const QString &name) const;
     std::optional<QString> memoText() const;
     std::optional<QString> transcriptText() const;
+    // Replaces a file of the folder (a transcript, a summary) in one step;
+    // never through a link, into a FIFO, or into a folder that really lies
+    // outside the recordings root.
+    Result<void> writeText(const QString &name, const QString &text) const;
     // The single attendee's name (the whole entry when it has no " <"), else "相手".
     QString otherSpeakerLabel() const;
     // The template names, in their fixed order, that have a summary file.

@@ -241,11 +241,18 @@ private slots:
         (void)library.saveMemo(r, QStringLiteral("メモ"));
         (void)library.saveMemo(r, QString());
         (void)Library::writeInfo(r);
+        (void)r.writeText(QStringLiteral("transcript.txt"), QStringLiteral("文字起こし"));
+        (void)r.writeText(summaryFileName(QStringLiteral("議事録")), QStringLiteral("まとめ"));
         QCOMPARE(snapshot(outside()), outsideBefore);
         // Nothing was written through a link or into a FIFO.
         QVERIFY(QFileInfo(root() + QStringLiteral("/linked-transcript/memo.txt")).isSymLink());
         QVERIFY(QFileInfo(root() + QStringLiteral("/linked-info/info.json")).isSymLink());
-        QVERIFY(QFileInfo(root() + QStringLiteral("/fifo-transcript/memo.txt")).exists());
+        QVERIFY(QFileInfo(root() + QStringLiteral("/linked-transcript/transcript.txt")).isSymLink());
+        QVERIFY(QFileInfo(root() + QStringLiteral("/zero-transcript/transcript.txt")).isSymLink());
+        for (const char *name : {"/fifo-transcript/memo.txt", "/fifo-transcript/transcript.txt"}) {
+            struct stat st;
+            QVERIFY(::lstat(QFile::encodeName(root() + QLatin1String(name)).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        }
     }
 
     void trashStaysInside()

@@ -4,7 +4,6 @@
 #include "detail_model.h"
 #include "flow_strings.h"
 
-#include "common/fileio.h"
 #include "library/summary_names.h"
 #include "pipeline/ask.h"
 #include "pipeline/claude_runner.h"
@@ -33,8 +32,7 @@ bool storeAnswer(DetailModel &model, const QString &templateName, const QString 
 {
     if (!stillInLibrary(model))
         return false;
-    const auto written =
-        fileio::writeTextAtomically(model.recording().filePath(summaryFileName(templateName)), answer);
+    const auto written = model.recording().writeText(summaryFileName(templateName), answer);
     if (!written) {
         model.setStatus(failPrefix + written.error().message);
         return false;

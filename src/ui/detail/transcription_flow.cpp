@@ -4,7 +4,6 @@
 #include "flow_strings.h"
 #include "summary_flows.h"
 
-#include "common/fileio.h"
 #include "common/text.h"
 #include "pipeline/speech_engine.h"
 #include "pipeline/speech_strings.h"
@@ -68,7 +67,7 @@ QCoro::Task<> transcribe(std::shared_ptr<DetailModel> model, bool automatic, Flo
     // Sent to the Trash meanwhile: nothing is written, nothing follows.
     if (!stillInLibrary(*model))
         co_return;
-    if (const auto written = fileio::writeTextAtomically(rec.filePath(QStringLiteral("transcript.txt")), text.value());
+    if (const auto written = rec.writeText(QStringLiteral("transcript.txt"), text.value());
         !written) {
         model->setStatus(str::transcribeFailedPrefix + written.error().message);
         co_return;
