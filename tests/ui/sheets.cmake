@@ -6,3 +6,6 @@ set_tests_properties(test_confirm_sheets PROPERTIES RESOURCE_LOCK harklog_keyrin
 harklog_add_test(NAME test_ask_sheet SOURCES ${CMAKE_CURRENT_LIST_DIR}/sheets/test_ask_sheet.cpp
   LIBS harklog_sheets_views Qt6::Widgets LABELS ui)
 set_tests_properties(test_ask_sheet PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+harklog_add_test(NAME test_setup_sheet SOURCES ${CMAKE_CURRENT_LIST_DIR}/sheets/test_setup_sheet.cpp
+  LIBS harklog_sheets_views Qt6::Widgets LABELS ui pulse http)
+set_tests_properties(test_setup_sheet PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -15,7 +15,7 @@
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
-#include <cstdio>
+#include <cmath>
 
 namespace harklog {
 
@@ -106,7 +106,8 @@ std::optional<double> SetupModel::downloadProgress() const
 
 QString SetupModel::percentText(double progress)
 {
-    const int whole = int(std::clamp(progress, 0.0, 1.0) * 100.0);
+    // Truncated, with room for the binary fraction: 29 of 100 bytes is 29%, not 28%.
+    const int whole = int(std::floor(std::clamp(progress, 0.0, 1.0) * 100.0 + 1e-9));
     return QString::number(whole) + QLatin1Char('%');
 }
 

@@ -13,5 +13,6 @@ target_link_libraries(harklog_sheets_models PUBLIC
 add_library(harklog_sheets_views STATIC
   ${CMAKE_CURRENT_LIST_DIR}/confirm_sheets.h ${CMAKE_CURRENT_LIST_DIR}/confirm_sheets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ask_sheet.h ${CMAKE_CURRENT_LIST_DIR}/ask_sheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup_sheet.h ${CMAKE_CURRENT_LIST_DIR}/setup_sheet.cpp
 )
 target_link_libraries(harklog_sheets_views PUBLIC harklog_sheets_models harklog_settings_views harklog_components_views Qt6::Widgets)
