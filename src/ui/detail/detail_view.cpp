@@ -6,6 +6,7 @@
 #include "flow_registry.h"
 #include "memo_tab.h"
 #include "page_flows.h"
+#include "page_sheets.h"
 #include "slides_tab.h"
 #include "status_row.h"
 #include "summary_tab.h"
@@ -62,6 +63,7 @@ DetailView::DetailView(FlowRegistry &registry, Library &library, const QString &
     connect(m_model.get(), &DetailModel::tabChanged, this, [this] { showTab(m_model->tab()); });
     connect(m_model.get(), &DetailModel::slidesChanged, this, &DetailView::refreshTabs);
     connect(m_model.get(), &DetailModel::trashRequested, this, &DetailView::confirmTrash);
+    connectPageSheets(this, m_model, m_toolbar, m_library);
     connect(m_tabs, &TabStrip::currentChanged, this, [this](int id) { m_model->setTab(id); });
 
     m_model->load();

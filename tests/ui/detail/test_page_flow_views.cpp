@@ -4,6 +4,7 @@
 
 #include "ui/detail/detail_model.h"
 #include "ui/detail/detail_toolbar.h"
+#include "ui/detail/detail_view.h"
 #include "ui/detail/flow_registry.h"
 #include "ui/detail/flow_strings.h"
 #include "ui/detail/page_flows.h"
@@ -19,6 +20,9 @@
 #include "platform/whisper/whisper_api.h"
 #include "ui/components/empty_card.h"
 #include "ui/components/transcript_view.h"
+#include "ui/sheets/confirm_model.h"
+#include "ui/sheets/confirm_sheets.h"
+#include "sharing/automation_store.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +48,17 @@ QCoro::Task<Result<TranscriptSegments>> speak(int *calls)
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     TranscriptSegments segments{{2.0, QStringLiteral("予算の話をします。")}};
     co_return segments;
+}
+
+QCoro::Task<Result<QString>> answer()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return QStringLiteral("## 要点\n- 予算");
+}
+
+QCoro::Task<QStringList> noTags()
+{
+    co_return QStringList();
 }
 
 Recording store()
@@ -207,6 +222,36 @@ private slots:
         QSignalSpy trash(model.get(), &DetailModel::trashRequested);
         more->findChild<QAction *>(QStringLiteral("moveToTrash"))->trigger();
         QCOMPARE(trash.size(), 1);
+    }
+
+    // Rules that ask first open their sheet over the page that shows the recording.
+    void automationSheetOverThePage()
+    {
+        const Recording rec = store();
+        QVERIFY(fileio::writeTextAtomically(rec.filePath(QStringLiteral("transcript.txt")), QStringLiteral("[00:01] 話\n")).ok());
+        AutomationRule asking = AutomationRule::make();
+        asking.webhookURL = QStringLiteral("https://127.0.0.1:9/hook");
+        asking.confirm = true;
+        automation::save({asking});
+        FlowServices s = services();
+        s.localModelUnavailable = [] { return std::optional<QString>(); };
+        s.summarizeLocally = [](QString, QString, QString, std::function<void(QString)>) { return answer(); };
+        s.suggestTags = [](QString, QStringList) { return noTags(); };
+        Library library;
+        FlowRegistry registry(library);
+        PageFlows flows(registry, s);
+        QWidget window;
+        auto *view = new DetailView(registry, library, kId, &window);
+        window.resize(900, 700);
+        window.show();
+
+        QVERIFY(flows.summarizeOnMac(view->sharedModel()));
+        QTRY_VERIFY(window.findChild<AutomationConfirmSheet *>());
+        auto *sheet = window.findChild<AutomationConfirmSheet *>();
+        QCOMPARE(sheet->model()->rules(), QList<AutomationRule>{asking});
+        QVERIFY(sheet->isVisible());
+        sheet->close();
+        automation::save({});
     }
 };
 
