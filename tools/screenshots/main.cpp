@@ -45,11 +45,13 @@ int main(int argc, char *argv[])
     screenshots::addAppScenes(list);
 
     int written = 0;
-    for (const auto &[scheme, suffix] : {std::pair{ColorScheme::Light, "light"}, std::pair{ColorScheme::Dark, "dark"}}) {
-        Appearance::instance().setColorScheme(scheme);
-        for (const screenshots::Scene &scene : list.scenes()) {
-            if (!filter.isEmpty() && !scene.name.contains(filter))
-                continue;
+    // Both appearances of one scene are taken one after the other, so a scene
+    // that sets up its own fixtures leaves the next scene's intact in both.
+    for (const screenshots::Scene &scene : list.scenes()) {
+        if (!filter.isEmpty() && !scene.name.contains(filter))
+            continue;
+        for (const auto &[scheme, suffix] : {std::pair{ColorScheme::Light, "light"}, std::pair{ColorScheme::Dark, "dark"}}) {
+            Appearance::instance().setColorScheme(scheme);
             std::unique_ptr<QWidget> widget(scene.make());
             widget->setAttribute(Qt::WA_DontShowOnScreen, false);
             widget->setAutoFillBackground(true);
