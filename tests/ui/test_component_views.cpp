@@ -317,6 +317,13 @@ private slots:
         QCOMPARE(seeks, QList<double>{70.0});
         QVERIFY(clickText(view, QStringLiteral("1:15:00")));
         QCOMPARE(seeks, (QList<double>{70.0, 4500.0}));
+        // From the keyboard: the first time link, then Return.
+        view.activateWindow();
+        view.setFocus();
+        view.moveCursor(QTextCursor::Start);
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(seeks, (QList<double>{70.0, 4500.0, 5.0}));
         // The text is selectable; names follow the appearance.
         QVERIFY(view.textInteractionFlags() & Qt::TextSelectableByMouse);
         Appearance::instance().setColorScheme(ColorScheme::Dark);
