@@ -136,6 +136,24 @@ private slots:
         QCOMPARE(asks.size(), 2);
     }
 
+    // The menu's keys also work while the settings window has the focus; it opens once.
+    void shortcutsInTheSettingsWindow()
+    {
+        QSignalSpy toggles(&AppEvents::instance(), &AppEvents::toggleRecording);
+        QSignalSpy imports(&AppEvents::instance(), &AppEvents::importAudio);
+        m_app->settingsAction()->trigger();
+        QWidget *settings = QApplication::activeWindow();
+        QTRY_VERIFY((settings = QApplication::activeWindow()) && settings != &window());
+        m_app->settingsAction()->trigger();
+        QCOMPARE(QApplication::activeWindow(), settings);
+        QTest::keyClick(settings, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(imports.size(), 1);
+        QTest::keyClick(settings, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(toggles.size(), 1);
+        if (controller().recorder().recording())
+            controller().discardRecording();
+    }
+
     void memoEditorIsTheRecordersMemo()
     {
         if (!haveSound())

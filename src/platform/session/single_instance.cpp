@@ -40,7 +40,7 @@ bool SingleInstance::claim()
     m_bus.unregisterObject(kPath);
     QDBusMessage call = QDBusMessage::createMethodCall(m_name, kPath, QStringLiteral("org.harklog.Harklog"),
                                                        QStringLiteral("Activate"));
-    const QDBusMessage answer = m_bus.call(call, QDBus::Block, 5000);
+    const QDBusMessage answer = m_bus.call(call, QDBus::BlockWithGui, 5000);
     // An owner that does not answer cannot take over: run rather than do nothing.
     return answer.type() == QDBusMessage::ErrorMessage;
 }

@@ -10,7 +10,12 @@
 #include "library/library.h"
 #include "platform/desktop/desktop.h"
 #include "platform/session/logout_inhibitor.h"
+#include "ui/detail/detail_view.h"
+#include "ui/detail/flow_registry.h"
+#include "ui/components/symbols.h"
+#include "ui/components/text_styles.h"
 #include "ui/library/sidebar_view.h"
+#include "ui/settings/settings_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,17 +23,54 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QFontMetrics>
+#include <QThread>
 #include <QTimer>
+
+#include <future>
 
 namespace harklog {
 
-Application::Application(const QStringList &arguments, QObject *parent)
-    : QObject(parent), m_arguments(arguments), m_library(std::make_unique<Library>())
+std::unique_ptr<Library> Application::loadLibrary(const std::function<void()> &meanwhile)
+{
+    QThread *here = QThread::currentThread();
+    std::future<Library *> reading = std::async(std::launch::async, [here] {
+        auto *library = new Library;
+        library->moveToThread(here);
+        return library;
+    });
+    if (meanwhile)
+        meanwhile();
+    return std::unique_ptr<Library>(reading.get());
+}
+
+void Application::preloadLook()
+{
+    // Font files and the icon theme are read on first use; reading them here
+    // lets it happen while the recordings are read.
+    const QString sample = QStringLiteral("録音を始める 今日 0:00 ABC");
+    for (const style::TextStyle textStyle : {style::TextStyle::Body, style::TextStyle::Headline,
+                                             style::TextStyle::Caption, style::TextStyle::Title}) {
+        (void)QFontMetrics(style::font(textStyle)).horizontalAdvance(sample);
+    }
+    (void)QFontMetrics(style::font(13, QFont::DemiBold, style::Digits::Monospaced)).horizontalAdvance(sample);
+    for (const char *symbol : {"record.circle", "person.2.wave.2", "waveform", "plus", "folder"})
+        (void)symbols::pixmap(QString::fromLatin1(symbol), 16, Qt::black);
+}
+
+Application::Application(const QStringList &arguments, std::unique_ptr<Library> library, QObject *parent)
+    : QObject(parent), m_arguments(arguments), m_library(library ? std::move(library) : std::make_unique<Library>())
 {
     // Filing a capture reads the slides' text and the calendar's matching event.
     m_library->setFilingHooks(captureFilingHooks());
     m_controller = new RootController(*m_library, RootController::Environment::system(arguments), this);
+    // Flows of a recording's page outlive the page: the registry lives with the program.
+    m_flows = new FlowRegistry(*m_library, this);
     m_window = new MainWindow(*m_controller);
+    m_window->setPageFactory([this](RootController &, const Recording &recording, QWidget *parent) -> QWidget * {
+        return new DetailView(*m_flows, *m_library, recording.id, parent);
+    });
+    m_settingsFactory = [] { return static_cast<QWidget *>(SettingsWindow::create()); };
     m_inhibitor = new LogoutInhibitor(this);
     buildMenus();
 

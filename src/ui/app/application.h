@@ -17,6 +17,7 @@ class QWidget;
 
 namespace harklog {
 
+class FlowRegistry;
 class Library;
 class LogoutInhibitor;
 class RootController;
@@ -30,7 +31,16 @@ public:
     // The desktop entry's id, also the program's name on the session bus.
     static inline const QString desktopId = QStringLiteral("org.harklog.Harklog");
 
-    explicit Application(const QStringList &arguments, QObject *parent = nullptr);
+    // `library`: one already read (see loadLibrary); none reads it here.
+    explicit Application(const QStringList &arguments, std::unique_ptr<Library> library = nullptr,
+                         QObject *parent = nullptr);
+
+    // Reads the recordings on a worker thread while `meanwhile` runs here, and
+    // hands the library over to this thread: start-up does not wait for a
+    // large library and for the fonts one after the other.
+    static std::unique_ptr<Library> loadLibrary(const std::function<void()> &meanwhile);
+    // Loads the fonts and symbols the window shows first.
+    static void preloadLook();
     ~Application() override;
 
     Library &library() { return *m_library; }
@@ -70,6 +80,7 @@ private:
     RootController *m_controller = nullptr;
     QPointer<MainWindow> m_window;
     LogoutInhibitor *m_inhibitor = nullptr;
+    FlowRegistry *m_flows = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_setup = nullptr;
     QAction *m_connect = nullptr;

@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "library/library.h"
 #include "platform/session/single_instance.h"
 #include "ui/components/look.h"
 
@@ -29,8 +30,11 @@ int main(int argc, char *argv[])
     if (!instance.claim())
         return 0;
 
-    harklog::style::setUpApplicationLook(app);
-    harklog::Application harklog(QApplication::arguments());
+    std::unique_ptr<harklog::Library> library = harklog::Application::loadLibrary([&app] {
+        harklog::style::setUpApplicationLook(app);
+        harklog::Application::preloadLook();
+    });
+    harklog::Application harklog(QApplication::arguments(), std::move(library));
     QObject::connect(&instance, &harklog::SingleInstance::activated, &harklog, &harklog::Application::raise);
     harklog.show();
     return app.exec();

@@ -8,6 +8,7 @@
 #include "ui/components/symbol_widgets.h"
 #include "ui/components/text_styles.h"
 #include "ui/components/tones.h"
+#include "ui/detail/detail_view.h"
 #include "ui/library/sidebar_view.h"
 #include "ui/recorder/recording_panel.h"
 #include "ui/sheets/connect_sheet.h"
@@ -345,16 +346,24 @@ MainWindow::~MainWindow()
 void MainWindow::setPageFactory(PageFactory factory)
 {
     m_pageFactory = factory ? std::move(factory) : PageFactory(simplePage);
-    if (m_controller.detail() == RootController::Detail::Page) {
-        // Rebuild the page with the new maker.
-        delete m_detail;
-        m_detail = nullptr;
-        showDetail();
-    }
+    if (m_controller.detail() == RootController::Detail::Page)
+        showDetail(); // the page again, from the new maker
 }
 
 void MainWindow::showDetail()
 {
+    if (m_detail) {
+        QWidget *old = m_detail;
+        m_detail = nullptr;
+        m_detailLayout->removeWidget(old);
+        old->hide();
+        // A page saves an edited title and stops playing before it goes.
+        if (auto *page = qobject_cast<DetailView *>(old))
+            page->leave();
+        old->deleteLater();
+        if (m_detail)
+            return; // the save changed the library, and the column was decided again meanwhile
+    }
     QWidget *next = nullptr;
     switch (m_controller.detail()) {
     case RootController::Detail::Panel:
@@ -365,11 +374,6 @@ void MainWindow::showDetail()
         break;
     case RootController::Detail::Placeholder: next = placeholder(m_detailHost); break;
     case RootController::Detail::Welcome: next = welcome(m_controller, m_detailHost); break;
-    }
-    if (m_detail) {
-        m_detailLayout->removeWidget(m_detail);
-        m_detail->hide();
-        m_detail->deleteLater();
     }
     m_detail = next;
     m_detailLayout->addWidget(m_detail);

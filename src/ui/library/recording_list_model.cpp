@@ -19,10 +19,8 @@ void RecordingListModel::rebuild()
     const QList<SidebarSection> &sections = m_sidebar.sections();
     for (int s = 0; s < sections.size(); ++s) {
         m_rows.append(Row{s, -1});
-        for (int i = 0; i < sections[s].items.size(); ++i) {
-            m_rowById.insert(sections[s].items[i].id, int(m_rows.size()));
+        for (int i = 0; i < sections[s].items.size(); ++i)
             m_rows.append(Row{s, i});
-        }
     }
     m_subtitles = QList<QString>(m_rows.size());
     endResetModel();
@@ -40,6 +38,14 @@ bool RecordingListModel::isHeader(int row) const
 
 int RecordingListModel::rowOf(const QString &id) const
 {
+    // Made when first asked: a start without a selection never needs it.
+    if (m_rowById.isEmpty() && !m_rows.isEmpty()) {
+        const QList<SidebarSection> &sections = m_sidebar.sections();
+        m_rowById.reserve(m_rows.size());
+        for (int row = 0; row < m_rows.size(); ++row)
+            if (m_rows[row].item >= 0)
+                m_rowById.insert(sections[m_rows[row].section].items[m_rows[row].item].id, row);
+    }
     return m_rowById.value(id, -1);
 }
 

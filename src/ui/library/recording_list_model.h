@@ -44,7 +44,7 @@ private:
     };
     SidebarModel &m_sidebar;
     QList<Row> m_rows;
-    QHash<QString, int> m_rowById;
+    mutable QHash<QString, int> m_rowById;
     QDateTime m_now; // of the last rebuild, for the rows' day texts
     // Subtitles as rows are first shown (formatting dates is slow to do on every paint).
     mutable QList<QString> m_subtitles;
