@@ -43,6 +43,7 @@ int main(int argc, char *argv[])
     screenshots::addComponentScenes(list);
     screenshots::addDetailScenes(list);
     screenshots::addAppScenes(list);
+    screenshots::addSettingsScenes(list);
 
     int written = 0;
     // Both appearances of one scene are taken one after the other, so a scene

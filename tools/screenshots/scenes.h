@@ -32,5 +32,6 @@ private:
 void addComponentScenes(SceneList &list);
 void addDetailScenes(SceneList &list);
 void addAppScenes(SceneList &list);
+void addSettingsScenes(SceneList &list);
 
 } // namespace harklog::screenshots

@@ -4,6 +4,8 @@
 #include "settings_strings.h"
 #include "view_helpers.h"
 
+#include "ui/components/symbol_widgets.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QFrame>
@@ -107,10 +109,10 @@ RuleEditorView::RuleEditorView(RuleEditorModel *model, QWidget *parent) : QWidge
     leftColumn->addWidget(m_list);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 6, 6, 6);
-    m_add = viewbits::button(QStringLiteral("+"), QStringLiteral("addRuleButton"));
-    m_add->setProperty("symbol", QStringLiteral("plus"));
-    m_remove = viewbits::button(QStringLiteral("−"), QStringLiteral("removeRuleButton"));
-    m_remove->setProperty("symbol", QStringLiteral("minus"));
+    m_add = viewbits::button(QString(), QStringLiteral("addRuleButton"));
+    symbols::setSymbol(m_add, QStringLiteral("plus"), 14);
+    m_remove = viewbits::button(QString(), QStringLiteral("removeRuleButton"));
+    symbols::setSymbol(m_remove, QStringLiteral("minus"), 14);
     for (auto [b, name] : {std::pair{m_add, S::addRule}, std::pair{m_remove, S::removeRule}}) {
         b->setFlat(true);
         b->setToolTip(name);

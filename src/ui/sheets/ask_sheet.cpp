@@ -50,7 +50,7 @@ AskSheet::AskSheet(AskModel *model, QWidget *parent) : QDialog(parent), m_model(
     m_question->setObjectName(QStringLiteral("askQuestion"));
     m_question->setPlaceholderText(S::askPlaceholder);
     m_question->setTabChangesFocus(true);
-    m_question->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_question->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_ask = viewbits::button(S::askButton, QStringLiteral("askButton"));
     row->addWidget(m_question, 1);
     row->addWidget(m_ask, 0, Qt::AlignTop);
@@ -152,11 +152,13 @@ void AskSheet::fitQuestion()
 {
     // One to four lines, then it scrolls.
     int lines = 0;
-    for (QTextBlock b = m_question->document()->begin(); b.isValid() && lines < 4; b = b.next())
+    for (QTextBlock b = m_question->document()->begin(); b.isValid() && lines <= 4; b = b.next())
         lines += qMax(1, b.layout() ? b.layout()->lineCount() : 1);
+    // Beyond four lines it scrolls, and only then shows its scroll bar.
+    m_question->setVerticalScrollBarPolicy(lines > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = qBound(1, lines, 4);
     const int height = m_question->fontMetrics().lineSpacing() * lines
-                       + int(m_question->document()->documentMargin() * 2) + m_question->frameWidth() * 2;
+                       + int(m_question->document()->documentMargin() * 2) + m_question->frameWidth() * 2 + 4;
     m_question->setFixedHeight(height);
 }
 
@@ -203,7 +205,9 @@ void AskSheet::rebuildHistory()
                                       QStringLiteral("askHistoryItem"));
         item->setFlat(true);
         item->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
-        item->setForegroundRole(QPalette::Link);
+        QPalette tint = item->palette();
+        tint.setColor(QPalette::ButtonText, tint.color(QPalette::Link));
+        item->setPalette(tint);
         item->setToolTip(line);
         connect(item, &QPushButton::clicked, this, [this, entry] { m_model->choose(entry); });
         m_historyRows->addWidget(item);
