@@ -80,25 +80,27 @@ std::optional<Recording> load(const QString &root, const QString &id)
     return loadFrom(fileio::canonicalPath(root), root, id);
 }
 
-std::optional<QByteArray> readFile(const QString &root, const QString &id, const QString &name, qint64 limit)
+std::optional<QByteArray> readFile(const QString &root, const QString &id, const QString &name, qint64 limit,
+                                   const QString &canonicalRoot)
 {
     if (!text::isSinglePathComponent(id) || !text::isSinglePathComponent(name))
         return std::nullopt;
-    const QString canonicalRoot = fileio::canonicalPath(root);
-    if (canonicalRoot.isEmpty())
+    const QString inside = canonicalRoot.isEmpty() ? fileio::canonicalPath(root) : canonicalRoot;
+    if (inside.isEmpty())
         return std::nullopt;
-    return fileio::readBytes(root + u'/' + id + u'/' + name, limit, canonicalRoot);
+    return fileio::readBytes(root + u'/' + id + u'/' + name, limit, inside);
 }
 
-std::optional<QString> readText(const QString &root, const QString &id, const QString &name, qint64 limit)
+std::optional<QString> readText(const QString &root, const QString &id, const QString &name, qint64 limit,
+                                const QString &canonicalRoot)
 {
-    const auto bytes = readFile(root, id, name, limit);
+    const auto bytes = readFile(root, id, name, limit, canonicalRoot);
     if (!bytes)
         return std::nullopt;
     return text::decodeUtf8(*bytes);
 }
 
-bool hasFile(const QString &root, const QString &id, const QString &name)
+bool hasFile(const QString &root, const QString &id, const QString &name, const QString &canonicalRoot)
 {
     if (!text::isSinglePathComponent(id) || !text::isSinglePathComponent(name))
         return false;
@@ -106,7 +108,8 @@ bool hasFile(const QString &root, const QString &id, const QString &name)
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    return fileio::isInside(fileio::canonicalPath(path), fileio::canonicalPath(root));
+    return fileio::isInside(fileio::canonicalPath(path),
+                            canonicalRoot.isEmpty() ? fileio::canonicalPath(root) : canonicalRoot);
 }
 
 bool folderInside(const QString &root, const QString &id)

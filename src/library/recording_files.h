@@ -30,12 +30,15 @@ std::optional<Recording> load(const QString &root, const QString &id);
 
 // A file of a recording, read within `limit`; absent when missing, not a
 // regular file, larger than the limit, or really lying outside the root.
-std::optional<QByteArray> readFile(const QString &root, const QString &id, const QString &name, qint64 limit);
+// `canonicalRoot`, the root's real path, may be passed in by callers that ask
+// many times; it is worked out when empty.
+std::optional<QByteArray> readFile(const QString &root, const QString &id, const QString &name, qint64 limit,
+                                   const QString &canonicalRoot = {});
 // The same as UTF-8 text; absent also when not valid UTF-8.
 std::optional<QString> readText(const QString &root, const QString &id, const QString &name,
-                                qint64 limit = textLimit);
+                                qint64 limit = textLimit, const QString &canonicalRoot = {});
 // Whether a regular file is there, really inside the root.
-bool hasFile(const QString &root, const QString &id, const QString &name);
+bool hasFile(const QString &root, const QString &id, const QString &name, const QString &canonicalRoot = {});
 
 // Whether the recording's folder is a folder really inside the root.
 bool folderInside(const QString &root, const QString &id);

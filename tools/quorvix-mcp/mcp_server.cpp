@@ -1,5 +1,6 @@
 #include "mcp_server.h"
 
+#include "common/fileio.h"
 #include "common/text.h"
 #include "common/time.h"
 #include "library/recording.h"
@@ -20,6 +21,7 @@ namespace harklog::mcp {
 struct Request {
     const QString &root;
     std::optional<QList<Recording>> listing;
+    QString canonicalRoot = fileio::canonicalPath(root);
 
     const QList<Recording> &recordings()
     {
@@ -106,11 +108,11 @@ std::optional<QString> nonEmptyString(const QJsonObject &args, const QString &ke
 
 // ---- what the tools say about a recording ----
 
-QStringList summaryNames(const QString &root, const Recording &r)
+QStringList summaryNames(const Request &request, const Recording &r)
 {
     QStringList names;
     for (const QString &t : summaryTemplateNames) {
-        if (recording_files::hasFile(root, r.id, summaryFileName(t)))
+        if (recording_files::hasFile(request.root, r.id, summaryFileName(t), request.canonicalRoot))
             names << t;
     }
     return names;
@@ -126,7 +128,7 @@ QJsonObject header(const Recording &r)
             {QStringLiteral("dateISO"), r.date.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate)}};
 }
 
-QJsonObject listing(const QString &root, const Recording &r)
+QJsonObject listing(const Request &request, const Recording &r)
 {
     QJsonObject o = header(r);
     o.insert(QStringLiteral("durationSeconds"), qRound64(r.duration));
@@ -138,8 +140,9 @@ QJsonObject listing(const QString &root, const Recording &r)
         o.insert(QStringLiteral("tags"), QJsonArray::fromStringList(*r.tags));
     if (r.group)
         o.insert(QStringLiteral("folder"), *r.group);
-    o.insert(QStringLiteral("summaries"), QJsonArray::fromStringList(summaryNames(root, r)));
-    o.insert(QStringLiteral("hasTranscript"), recording_files::hasFile(root, r.id, QStringLiteral("transcript.txt")));
+    o.insert(QStringLiteral("summaries"), QJsonArray::fromStringList(summaryNames(request, r)));
+    o.insert(QStringLiteral("hasTranscript"),
+             recording_files::hasFile(request.root, r.id, QStringLiteral("transcript.txt"), request.canonicalRoot));
     return o;
 }
 
@@ -182,9 +185,12 @@ struct Matches {
     }
 };
 
-Matches search(const QString &root, const Recording &r, const QString &query)
+Matches search(const Request &request, const Recording &r, const QString &query)
 {
-    const auto file = [&](const QString &name) { return recording_files::readText(root, r.id, name).value_or(QString()); };
+    const auto file = [&](const QString &name) {
+        return recording_files::readText(request.root, r.id, name, recording_files::textLimit, request.canonicalRoot)
+            .value_or(QString());
+    };
     Matches m;
     m.look(QStringLiteral("title"), r.title, query);
     m.look(QStringLiteral("calendarTitle"), r.calendarTitle.value_or(QString()), query);
@@ -209,7 +215,7 @@ QJsonObject listRecordings(Request &request, const QJsonObject &args)
     for (const Recording &r : request.recordings()) {
         if (out.size() >= *limit)
             break;
-        out.append(listing(request.root, r));
+        out.append(listing(request, r));
     }
     return result(toolText(out));
 }
@@ -227,7 +233,7 @@ QJsonObject searchRecordings(Request &request, const QJsonObject &args)
     for (const Recording &r : request.recordings()) {
         if (out.size() >= *limit)
             break;
-        const Matches m = search(request.root, r, wanted);
+        const Matches m = search(request, r, wanted);
         if (m.fields.isEmpty())
             continue;
         QJsonObject o = header(r);
@@ -260,7 +266,7 @@ QJsonObject getSummary(Request &request, const QJsonObject &args)
     if (auto *refusal = std::get_if<QJsonObject>(&found))
         return *refusal;
     const Recording &r = std::get<Recording>(found);
-    const QStringList available = summaryNames(request.root, r);
+    const QStringList available = summaryNames(request, r);
     QJsonObject o = header(r);
     o.insert(QStringLiteral("templates"), QJsonArray::fromStringList(available));
     if (available.isEmpty()) {
