@@ -7,6 +7,8 @@
 #include "view_helpers.h"
 
 #include "pipeline/whisper_model.h"
+#include "ui/components/colors.h"
+#include "ui/components/symbols.h"
 #include "platform/whisper/whisper_api.h"
 
 #include <QCheckBox>
@@ -220,7 +222,10 @@ public:
         m_title->setObjectName(QStringLiteral("notionTokenTitle"));
         m_token->setEchoMode(QLineEdit::Password);
         m_save = viewbits::button(S::saveToken, QStringLiteral("saveTokenButton"));
-        form->addRow(m_save);
+        auto *saveRow = new QHBoxLayout;
+        saveRow->addWidget(m_save);
+        saveRow->addStretch();
+        form->addRow(saveRow);
         m_database = titledField(form, S::databaseField, QStringLiteral("notionDatabaseField"));
         m_database->setText(model->database());
         auto *caption = plainLabel(S::notionCaption);
@@ -276,10 +281,16 @@ SettingsWindow::SettingsWindow(SettingsModels models, QWidget *parent) : QWidget
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     m_tabs->setDocumentMode(true);
-    m_tabs->addTab(new GeneralTab(models.general), S::tabGeneral);
-    m_tabs->addTab(new SlackClaudeTab(models.slack), S::tabSlackClaude);
-    m_tabs->addTab(new NotionTab(models.notion), S::tabNotion);
-    m_tabs->addTab(new RuleEditorView(models.rules), S::tabAutomation);
+    const QColor ink = primaryText(palette());
+    const auto addTab = [&](QWidget *page, const QString &symbol, const QString &title) {
+        const int index = m_tabs->addTab(page, symbols::icon(symbol, 16, ink), title);
+        page->setProperty(symbols::propertyName, symbol);
+        return index;
+    };
+    addTab(new GeneralTab(models.general), QStringLiteral("gearshape"), S::tabGeneral);
+    addTab(new SlackClaudeTab(models.slack), QStringLiteral("paperplane"), S::tabSlackClaude);
+    addTab(new NotionTab(models.notion), QStringLiteral("doc.text"), S::tabNotion);
+    addTab(new RuleEditorView(models.rules), QStringLiteral("gearshape.2"), S::tabAutomation);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
