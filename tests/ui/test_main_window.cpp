@@ -5,6 +5,8 @@
 
 #include "capture/meeting_recorder.h"
 #include "library/library.h"
+#include "platform/preference_keys.h"
+#include "platform/preferences.h"
 #include "ui/app/app_events.h"
 #include "ui/app/application.h"
 #include "ui/app/main_window.h"
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QPointer>
 #include <QSignalSpy>
 
 using namespace harklog;
@@ -98,7 +101,7 @@ private slots:
     void shortcutsAreUnique()
     {
         QHash<QKeySequence, QString> seen;
-        for (QAction *action : window().findChildren<QAction *>() + m_app->shortcutActions()) {
+        for (QAction *action : window().findChildren<QAction *>() + m_app->findChildren<QAction *>()) {
             if (!action->isEnabled() || !action->isVisible())
                 continue;
             for (const QKeySequence &key : action->shortcuts()) {
@@ -134,6 +137,27 @@ private slots:
         memo->setFocus();
         press(memo, Qt::Key_K, Qt::ControlModifier);
         QCOMPARE(asks.size(), 2);
+    }
+
+    void sheetsOneAtATime()
+    {
+        QAction *setup = m_app->findChild<QAction *>(QStringLiteral("setupAction"));
+        QVERIFY(setup);
+        setup->trigger();
+        QPointer<QDialog> first = window().openSheet();
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        emit AppEvents::instance().showConnect(); // the open sheet stays the only one
+        QCOMPARE(window().openSheet(), first.data());
+        QCOMPARE(first->objectName(), QStringLiteral("setupSheet"));
+        first->findChild<QPushButton *>(QStringLiteral("setupStartButton"))->click(); // its one way out
+        QTRY_COMPARE(controller().sheet(), RootController::Sheet::None);
+        QVERIFY(Preferences::instance().boolean(prefs::setupDone, false));
+        m_app->findChild<QAction *>(QStringLiteral("connectAction"))->trigger();
+        QTRY_VERIFY(window().openSheet() && window().openSheet() != first);
+        QCOMPARE(window().openSheet()->objectName(), QStringLiteral("connectSheet"));
+        QTest::keyClick(window().openSheet(), Qt::Key_Return); // "閉じる" is the default button
+        QTRY_COMPARE(controller().sheet(), RootController::Sheet::None);
     }
 
     // The menu's keys also work while the settings window has the focus; it opens once.

@@ -12,7 +12,14 @@
 #include "platform/session/logout_inhibitor.h"
 #include "ui/detail/detail_view.h"
 #include "ui/detail/flow_registry.h"
+#include "pipeline/whisper_model.h"
+#include "platform/whisper/whisper_api.h"
 #include "ui/components/symbols.h"
+#include "ui/sheets/ask_model.h"
+#include "ui/sheets/ask_sheet.h"
+#include "ui/sheets/connect_sheet.h"
+#include "ui/sheets/setup_model.h"
+#include "ui/sheets/setup_sheet.h"
 #include "ui/components/text_styles.h"
 #include "ui/library/sidebar_view.h"
 #include "ui/settings/settings_view.h"
@@ -71,6 +78,24 @@ Application::Application(const QStringList &arguments, std::unique_ptr<Library> 
         return new DetailView(*m_flows, *m_library, recording.id, parent);
     });
     m_settingsFactory = [] { return static_cast<QWidget *>(SettingsWindow::create()); };
+    m_window->setSheetFactory([](RootController &root, RootController::Sheet sheet, QWidget *parent) -> QDialog * {
+        switch (sheet) {
+        case RootController::Sheet::Connect: return new ConnectSheet(parent);
+        case RootController::Sheet::Ask: return new AskSheet(new AskModel, parent);
+        case RootController::Sheet::Setup: {
+            QPointer<RootController> controller(&root);
+            auto *model = new SetupModel(
+                [controller] {
+                    if (controller)
+                        controller->finishSetup();
+                },
+                WhisperModelDownloader::shared(), whisper::available());
+            return new SetupSheet(model, parent);
+        }
+        case RootController::Sheet::None: break;
+        }
+        return nullptr;
+    });
     m_inhibitor = new LogoutInhibitor(this);
     buildMenus();
 

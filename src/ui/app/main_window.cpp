@@ -383,12 +383,14 @@ void MainWindow::showDetail()
 void MainWindow::showSheet()
 {
     const RootController::Sheet sheet = m_controller.sheet();
+    // A sheet that has closed may wait a moment to be deleted: it no longer counts.
+    const bool open = m_sheet && m_sheet->isVisible();
     if (sheet == RootController::Sheet::None) {
-        if (m_sheet)
+        if (open)
             m_sheet->close();
         return;
     }
-    if (m_sheet)
+    if (open)
         return;
     QDialog *dialog = m_sheetFactory ? m_sheetFactory(m_controller, sheet, this) : nullptr;
     if (!dialog) {
