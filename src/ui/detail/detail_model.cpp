@@ -1,6 +1,7 @@
 #include "detail_model.h"
 #include "detail_strings.h"
 
+#include "common/fileio.h"
 #include "common/format.h"
 #include "common/common_strings.h"
 #include "common/text.h"
@@ -12,7 +13,10 @@
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
 
+#include <QFile>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace harklog {
 
@@ -354,7 +358,15 @@ QString DetailModel::slidePicturePath(const Slide &slide) const
 {
     if (!text::isSinglePathComponent(slide.file) || !text::isSinglePathComponent(m_id))
         return {};
-    return m_recording.filePath(QStringLiteral("slides/") + slide.file);
+    const QString path = m_recording.filePath(QStringLiteral("slides/") + slide.file);
+    // Only a regular file inside the recordings: a FIFO would hang the picture
+    // loader, and a link could show any picture of the user's.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    if (!fileio::isInside(fileio::canonicalPath(path), fileio::canonicalPath(Library::recordingsRoot())))
+        return {};
+    return path;
 }
 
 void DetailModel::openSlidePicture(const Slide &slide) const

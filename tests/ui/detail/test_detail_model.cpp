@@ -22,6 +22,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <sys/stat.h>
+
 using namespace harklog;
 
 namespace {
@@ -136,7 +138,16 @@ private slots:
         QCOMPARE(m.attendeeLabel(), QStringLiteral("佐藤 花子"));
         QCOMPARE(m.attendeeHelp(), QStringLiteral("佐藤 花子 <hanako@example.com>"));
         QVERIFY(m.onlineMeeting()); // an empty track list still marks a two-track capture
+        writeText(r.filePath(QStringLiteral("slides/0001_00000.jpg")), "jpeg");
         QCOMPARE(m.slidePicturePath(m.slides().at(0)), r.filePath(QStringLiteral("slides/0001_00000.jpg")));
+        // A picture that is not a regular file inside the recordings is never handed out.
+        QVERIFY(::mkfifo(QFile::encodeName(r.filePath(QStringLiteral("slides/0002_00075.jpg"))).constData(), 0600) == 0);
+        QCOMPARE(m.slidePicturePath(m.slides().at(1)), QString());
+        QFile::remove(r.filePath(QStringLiteral("slides/0002_00075.jpg")));
+        const QString outside = test::sandboxRoot() + QStringLiteral("/private.jpg");
+        writeText(outside, "jpeg");
+        QVERIFY(QFile::link(outside, r.filePath(QStringLiteral("slides/0002_00075.jpg"))));
+        QCOMPARE(m.slidePicturePath(m.slides().at(1)), QString());
         QVERIFY(!rewritten()); // loading never writes
         QVERIFY(QFile::exists(r.filePath(QStringLiteral("memo.txt"))));
     }
