@@ -253,6 +253,13 @@ void SidebarView::updateFolderPicker()
     m_folders->setCurrentIndex(at >= 0 ? at : 0);
 }
 
+void SidebarView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_noResults->isVisible())
+        m_noResults->setGeometry(m_list->viewport()->geometry());
+}
+
 void SidebarView::updateNoResults()
 {
     const bool show = m_model.noResults();

@@ -32,6 +32,9 @@ public:
 
     QLineEdit *searchField() const { return m_search; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 signals:
     void recordingSelected(const QString &id);
     void recordClicked();
