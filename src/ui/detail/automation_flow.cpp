@@ -1,7 +1,7 @@
 #include "automation_flow.h"
 
 #include "detail_model.h"
-#include "flow_strings.h"
+#include "detail_strings.h"
 
 #include "library/library.h"
 

@@ -215,7 +215,7 @@ void DetailModel::setTitle(const QString &text)
 void DetailModel::saveTitle()
 {
     const QString title = m_title;
-    (void)writeRecording([&title](Recording &r) { r.title = title; });
+    reportFailure(writeRecording([&title](Recording &r) { r.title = title; }));
 }
 
 void DetailModel::saveOnLeave()
@@ -293,12 +293,12 @@ void DetailModel::removeTag(const QString &tag)
 void DetailModel::setTags(const QStringList &tags)
 {
     setTagsField(tags);
-    (void)writeRecording([&tags](Recording &r) {
+    reportFailure(writeRecording([&tags](Recording &r) {
         if (tags.isEmpty())
             r.tags.reset();
         else
             r.tags = tags;
-    });
+    }));
 }
 
 void DetailModel::setGroupField(const QString &group)
@@ -327,7 +327,7 @@ void DetailModel::moveToFolder(const QString &name)
     setGroupField(name);
     refreshRecording();
     if (m_inLibrary)
-        (void)m_library.setGroup(m_recording, name);
+        reportFailure(m_library.setGroup(m_recording, name));
 }
 
 void DetailModel::createFolder(const QString &typed)
@@ -351,7 +351,7 @@ void DetailModel::setMemo(const QString &text)
         return;
     m_memo = text;
     emit memoChanged();
-    (void)m_library.saveMemo(m_recording, text);
+    reportFailure(m_library.saveMemo(m_recording, text));
 }
 
 QString DetailModel::slidePicturePath(const Slide &slide) const
@@ -406,6 +406,17 @@ Result<void> DetailModel::moveToTrash()
     if (!m_inLibrary)
         return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
     return m_library.trash(m_recording);
+}
+
+void DetailModel::reportFailure(const Result<void> &written)
+{
+    if (written)
+        return;
+    // A recording that went to the Trash takes no more writes, quietly; any
+    // other failure is the user's to know (a full disk, a read-only folder).
+    refreshRecording();
+    if (m_inLibrary)
+        setStatus(written.error().message);
 }
 
 Result<void> DetailModel::writeRecording(const std::function<void(Recording &)> &change)

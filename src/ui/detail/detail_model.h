@@ -191,6 +191,8 @@ signals:
     void automationConfirmationRequested();
 
 private:
+    // Shows a failed write of the header or memo in the status line.
+    void reportFailure(const Result<void> &written);
     void refreshRecording();
     void changeBusy(int delta);
     void setGroupField(const QString &group);

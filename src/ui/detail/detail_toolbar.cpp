@@ -1,7 +1,7 @@
 #include "detail_toolbar.h"
 
 #include "detail_model.h"
-#include "flow_strings.h"
+#include "detail_strings.h"
 #include "page_flows.h"
 #include "page_menus.h"
 #include "summary_flows.h"
@@ -50,8 +50,8 @@ DetailToolbar::DetailToolbar(std::shared_ptr<DetailModel> model, PageFlows *flow
 
     m_ask = barButton(QStringLiteral("askButton"), str::askButton, QStringLiteral("bubble.left.and.text.bubble.right"),
                       this);
-    m_ask->setToolTip(QStringLiteral("全部の録音について Claude に質問する（") +
-                      QKeySequence(Qt::CTRL | Qt::Key_K).toString(QKeySequence::NativeText) + QStringLiteral("）"));
+    m_ask->setToolTip(str::askHelpOpen + QKeySequence(Qt::CTRL | Qt::Key_K).toString(QKeySequence::NativeText) +
+                      str::askHelpClose);
     connect(m_ask, &QToolButton::clicked, this, &DetailToolbar::askRequested);
     row->addWidget(m_ask);
 

@@ -216,7 +216,8 @@ void DetailView::confirmTrash()
         if (!self || clicked != trash)
             return;
         self->m_player->stop();
-        (void)self->m_model->moveToTrash();
+        if (const Result<void> trashed = self->m_model->moveToTrash(); !trashed)
+            self->m_model->setStatus(trashed.error().message);
     });
     m_trashDialog = box;
     box->open();

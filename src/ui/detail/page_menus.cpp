@@ -1,6 +1,6 @@
 #include "page_menus.h"
 
-#include "flow_strings.h"
+#include "detail_strings.h"
 
 #include "library/recording.h"
 #include "pipeline/summary_templates.h"

@@ -1,7 +1,7 @@
 #include "share_actions.h"
 
 #include "detail_model.h"
-#include "flow_strings.h"
+#include "detail_strings.h"
 
 #include "common/fileio.h"
 #include "common/text.h"

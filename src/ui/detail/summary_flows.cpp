@@ -2,7 +2,7 @@
 
 #include "automation_flow.h"
 #include "detail_model.h"
-#include "flow_strings.h"
+#include "detail_strings.h"
 
 #include "library/summary_names.h"
 #include "pipeline/ask.h"

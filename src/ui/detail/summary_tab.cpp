@@ -1,7 +1,7 @@
 #include "summary_tab.h"
 
 #include "detail_model.h"
-#include "flow_strings.h"
+#include "detail_strings.h"
 #include "page_flows.h"
 #include "page_menus.h"
 #include "summary_flows.h"

@@ -1,7 +1,7 @@
 #include "transcription_flow.h"
 
 #include "detail_model.h"
-#include "flow_strings.h"
+#include "detail_strings.h"
 #include "summary_flows.h"
 
 #include "common/text.h"

@@ -470,6 +470,28 @@ private slots:
         QVERIFY(!m.writeRecording([](Recording &rec) { rec.title = QStringLiteral("x"); }).ok());
         QVERIFY(!QFileInfo::exists(r.folder()));
         QVERIFY(library.items().isEmpty());
+        QCOMPARE(m.status(), QString()); // quietly
+    }
+
+    void failedWritesShowInTheStatus()
+    {
+        // A folder where "memo.txt" should be: the memo cannot be replaced.
+        Recording r = storeFixture();
+        QVERIFY(QDir().mkpath(r.filePath(QStringLiteral("memo.txt"))));
+        Library library;
+        DetailModel m(library, kId);
+        m.load();
+        m.setMemo(QStringLiteral("書いたメモ"));
+        QVERIFY(!m.status().isEmpty());
+        QVERIFY(QFileInfo(r.filePath(QStringLiteral("memo.txt"))).isDir());
+
+        // An "info.json" that cannot be replaced: the title stays unsaved and says so.
+        m.setStatus(QString());
+        QVERIFY(QFile::remove(r.filePath(QStringLiteral("info.json"))));
+        QVERIFY(QDir().mkpath(r.filePath(QStringLiteral("info.json"))));
+        m.setTitle(QStringLiteral("新しい題名"));
+        m.saveTitle();
+        QVERIFY(!m.status().isEmpty());
     }
 
     void registryKeepsModelWhileHeldOrRunning()

@@ -6,7 +6,7 @@
 #include "ui/detail/detail_toolbar.h"
 #include "ui/detail/detail_view.h"
 #include "ui/detail/flow_registry.h"
-#include "ui/detail/flow_strings.h"
+#include "ui/detail/detail_strings.h"
 #include "ui/detail/page_flows.h"
 #include "ui/detail/summary_tab.h"
 #include "ui/detail/transcript_tab.h"

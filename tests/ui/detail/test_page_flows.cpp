@@ -8,7 +8,7 @@
 #include "ui/detail/automation_flow.h"
 #include "ui/detail/detail_model.h"
 #include "ui/detail/flow_registry.h"
-#include "ui/detail/flow_strings.h"
+#include "ui/detail/detail_strings.h"
 #include "ui/detail/page_flows.h"
 #include "ui/detail/share_actions.h"
 #include "ui/detail/summary_flows.h"
