@@ -11,6 +11,10 @@
 #include "ui/app/application.h"
 #include "ui/app/main_window.h"
 #include "ui/app/root_controller.h"
+#include "ui/detail/detail_model.h"
+#include "ui/detail/detail_toolbar.h"
+#include "ui/detail/detail_view.h"
+#include "ui/detail/flow_registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,7 +98,19 @@ private slots:
     {
         if (m_app && controller().recorder().recording())
             controller().discardRecording();
+        // A page's flows run on the program's models; let them end first.
+        if (m_app)
+            QTRY_VERIFY_WITH_TIMEOUT(!anyFlowRunning(), 60000);
         m_app.reset();
+    }
+
+    bool anyFlowRunning()
+    {
+        for (const Recording &r : m_app->library().items()) {
+            if (m_app->flows().runningFlows(r.id) > 0)
+                return true;
+        }
+        return false;
     }
 
     // Two enabled actions with one key both stop working.
@@ -261,6 +277,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(controller().selection().has_value(), 30000);
         QCOMPARE(controller().detail(), RootController::Detail::Page);
         QCOMPARE(controller().detailRecording()->title, QStringLiteral("dropped"));
+
+        // The page opened without a transcript starts its transcription; here
+        // the platform engine has no Japanese, so it ends saying so.
+        const QString id = controller().detailRecording()->id;
+        const auto model = m_app->flows().find(id);
+        QVERIFY(model);
+        QTRY_VERIFY_WITH_TIMEOUT(model->status().startsWith(QStringLiteral("文字に")), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->flows().runningFlows(id), 0, 60000);
+
+        // The page's ask button asks like the menu's command (shown only with claude).
+        QSignalSpy asks(&AppEvents::instance(), &AppEvents::showAsk);
+        auto *page = window().findChild<DetailView *>();
+        QVERIFY(page);
+        emit page->toolbar()->askRequested();
+        QCOMPARE(asks.size(), 1);
     }
 
     // Ctrl+Shift+R, a tone on both sides, Ctrl+Shift+R again: a new recording

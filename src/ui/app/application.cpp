@@ -11,7 +11,9 @@
 #include "platform/desktop/desktop.h"
 #include "platform/session/logout_inhibitor.h"
 #include "ui/detail/detail_view.h"
+#include "ui/detail/detail_toolbar.h"
 #include "ui/detail/flow_registry.h"
+#include "ui/detail/page_flows.h"
 #include "pipeline/whisper_model.h"
 #include "platform/whisper/whisper_api.h"
 #include "ui/components/symbols.h"
@@ -73,9 +75,15 @@ Application::Application(const QStringList &arguments, std::unique_ptr<Library> 
     m_controller = new RootController(*m_library, RootController::Environment::system(arguments), this);
     // Flows of a recording's page outlive the page: the registry lives with the program.
     m_flows = new FlowRegistry(*m_library, this);
+    // The page's flows (transcription, summaries, tagging, sending) and the
+    // automatic transcription of a recording opened without a transcript.
+    new PageFlows(*m_flows);
     m_window = new MainWindow(*m_controller);
     m_window->setPageFactory([this](RootController &, const Recording &recording, QWidget *parent) -> QWidget * {
-        return new DetailView(*m_flows, *m_library, recording.id, parent);
+        auto *page = new DetailView(*m_flows, *m_library, recording.id, parent);
+        // The page's ask button asks the same way as the menu's command.
+        connect(page->toolbar(), &DetailToolbar::askRequested, &AppEvents::instance(), &AppEvents::showAsk);
+        return page;
     });
     m_settingsFactory = [] { return static_cast<QWidget *>(SettingsWindow::create()); };
     m_window->setSheetFactory([](RootController &root, RootController::Sheet sheet, QWidget *parent) -> QDialog * {

@@ -46,6 +46,8 @@ public:
     Library &library() { return *m_library; }
     RootController &controller() { return *m_controller; }
     MainWindow &window() { return *m_window; }
+    // The recording pages' models and their running flows.
+    FlowRegistry &flows() { return *m_flows; }
 
     // Shows the main window and runs its start-up.
     void show();
