@@ -141,10 +141,15 @@ Result<void> Library::saveMemo(const Recording &recording, const QString &text)
     const QString path = recording.filePath(QStringLiteral("memo.txt"));
     if (!recording_files::mayWrite(recordingsRoot(), recording.id, QStringLiteral("memo.txt")))
         return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
-    if (!text::trimmedWhitespace(text).isEmpty())
-        return fileio::writeTextAtomically(path, text);
+    if (!text::trimmedWhitespace(text).isEmpty()) {
+        const Result<void> written = fileio::writeTextAtomically(path, text);
+        if (written)
+            emit textsChanged(recording.id);
+        return written;
+    }
     if (!QFile::remove(path) && QFile::exists(path))
         return Error{domains::quorvix, 1, strings::common::fileWriteFailed};
+    emit textsChanged(recording.id);
     return {};
 }
 

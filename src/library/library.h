@@ -81,6 +81,8 @@ signals:
     void itemsChanged();
     // One listed record was rewritten in place (title, tags, folder, ...).
     void recordingChanged(const QString &id);
+    // A recording's memo or transcript was written (searches read them).
+    void textsChanged(const QString &id);
     void messageChanged();
 
 private:

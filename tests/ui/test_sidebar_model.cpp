@@ -239,6 +239,12 @@ private slots:
         model.setQuery(QStringLiteral("delt"));
         QCOMPARE(titles(model), QStringList{"一"});
 
+        // A memo saved through the library during a search is seen at once.
+        QVERIFY(library.saveMemo(a, QStringLiteral("epsilon")).ok());
+        QCOMPARE(titles(model), QStringList{});
+        model.setQuery(QStringLiteral("epsil"));
+        QCOMPARE(titles(model), QStringList{"一"});
+
         // Retitled in place.
         QVERIFY(library.updateRecording(a.id, [](Recording &r) { r.title = QStringLiteral("デルタ会議"); }).ok());
         model.setQuery(QStringLiteral("デルタ会"));

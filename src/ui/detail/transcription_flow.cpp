@@ -5,6 +5,7 @@
 #include "summary_flows.h"
 
 #include "common/text.h"
+#include "library/library.h"
 #include "pipeline/speech_engine.h"
 #include "pipeline/speech_strings.h"
 #include "pipeline/summary_context.h"
@@ -72,6 +73,7 @@ QCoro::Task<> transcribe(std::shared_ptr<DetailModel> model, bool automatic, Flo
         model->setStatus(str::transcribeFailedPrefix + written.error().message);
         co_return;
     }
+    emit model->library().textsChanged(model->id());
     model->setTranscript(text.value());
     model->setStatus(str::transcribed(engineName(services), services.clock() - started));
     busy.release();

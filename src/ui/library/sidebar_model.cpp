@@ -103,6 +103,8 @@ SidebarModel::SidebarModel(Library &library, QObject *parent) : QObject(parent),
         groupsMayHaveChanged();
         rebuild();
     });
+    // A memo or transcript written: a search running now reads it afresh.
+    connect(&m_library, &Library::textsChanged, this, &SidebarModel::textsChanged);
     rebuild();
 }
 
