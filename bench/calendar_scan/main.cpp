@@ -86,8 +86,9 @@ int main(int argc, char **argv)
         times.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    std::printf("calendar check over %d events (%d recurring): first check (parsing every file) %.1f ms; "
-                "median %.2f ms, max %.2f ms over %zu checks (target < 50 ms)\n",
-                total, total / 4, cold, times[times.size() / 2], times.back(), times.size());
+    std::printf("events: %d (%d recurring), %zu checks\n", total, total / 4, times.size());
+    std::printf("first: %.1f ms (parsing every file, on a worker thread)\n", cold);
+    std::printf("median: %.2f ms per check (target < 50 ms)\n", times[times.size() / 2]);
+    std::printf("max: %.2f ms per check\n", times.back());
     return 0;
 }

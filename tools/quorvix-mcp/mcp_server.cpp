@@ -1,4 +1,5 @@
 #include "mcp_server.h"
+#include "mcp_strings.h"
 
 #include "common/fileio.h"
 #include "common/text.h"
@@ -38,30 +39,28 @@ const QString serverVersion = QStringLiteral("0.1.0");
 const QStringList knownVersions = {QStringLiteral("2024-11-05"), QStringLiteral("2025-03-26"),
                                    QStringLiteral("2025-06-18")};
 
-// Tool results go to a language model; they are fixed texts like the program's own.
-const QString noSuchRecording = QStringLiteral("その id の録音はありません。list_recordings か search_recordings で id を確かめてください。");
-const QString needId = QStringLiteral("id（録音の id）を指定してください。");
-const QString needQuery = QStringLiteral("query（探す言葉）を指定してください。");
-const QString noTranscript = QStringLiteral("この録音にはまだ文字起こしがありません。");
-const QString noSummary = QStringLiteral("この録音にはまだまとめがありません。");
-const QString unreadableTranscript = QStringLiteral("この録音の文字起こしは読めませんでした（大きすぎるか、UTF-8 の文章ではありません）。");
-const QString unreadableSummary = QStringLiteral("この録音のまとめは読めませんでした（大きすぎるか、UTF-8 の文章ではありません）。");
+namespace S = strings::mcp;
+using S::needId;
+using S::needQuery;
+using S::noSuchRecording;
+using S::noSummary;
+using S::noTranscript;
+using S::unreadableSummary;
+using S::unreadableTranscript;
 
 QString needLimit(int fallback)
 {
-    return QStringLiteral("limit には 1 以上の整数を指定してください（省略すると %1）。").arg(fallback);
+    return S::needLimit.arg(fallback);
 }
 
 QString needTemplate()
 {
-    return QStringLiteral("template には次のどれかを指定してください：") + summaryTemplateNames.join(u'、')
-        + QStringLiteral("。");
+    return S::needTemplate + summaryTemplateNames.join(S::listSeparator) + S::listEnd;
 }
 
 QString missingSummary(const QString &wanted, const QStringList &available)
 {
-    return QStringLiteral("この録音には「") + wanted + QStringLiteral("」のまとめがありません。ある まとめ：")
-        + available.join(u'、') + QStringLiteral("。");
+    return S::missingSummaryOpen + wanted + S::missingSummaryClose + available.join(S::listSeparator) + S::listEnd;
 }
 
 // ---- results ----
@@ -312,12 +311,12 @@ QJsonObject limitProperty(int fallback)
 {
     return {{QStringLiteral("type"), QStringLiteral("integer")},
             {QStringLiteral("minimum"), 1},
-            {QStringLiteral("description"), QStringLiteral("返す件数の上限（既定 %1）").arg(fallback)}};
+            {QStringLiteral("description"), S::limitDescription.arg(fallback)}};
 }
 
 QJsonObject templateProperty()
 {
-    QJsonObject p = stringProperty(QStringLiteral("まとめのテンプレート名。省略すると、ある中で最初のもの"));
+    QJsonObject p = stringProperty(S::templateDescription);
     p.insert(QStringLiteral("enum"), QJsonArray::fromStringList(summaryTemplateNames));
     return p;
 }
@@ -348,23 +347,23 @@ const std::array<Tool, 4> &tools()
 {
     static const std::array<Tool, 4> table = {{
         {QStringLiteral("list_recordings"),
-         QStringLiteral("録音の一覧を新しい順に返す（id・題名・日時・長さ・参加者・タグ・フォルダ・あるまとめ）"),
+         S::listDescription,
          {{QStringLiteral("limit"), limitProperty(50)}},
          {},
          &listRecordings},
         {QStringLiteral("search_recordings"),
-         QStringLiteral("題名・参加者・タグ・メモ・文字起こし・まとめに言葉を含む録音を新しい順に探し、当たった箇所を添えて返す"),
-         {{QStringLiteral("query"), stringProperty(QStringLiteral("探す言葉（大文字と小文字は区別しない）"))},
+         S::searchDescription,
+         {{QStringLiteral("query"), stringProperty(S::queryDescription)},
           {QStringLiteral("limit"), limitProperty(20)}},
          {QStringLiteral("query")},
          &searchRecordings},
-        {QStringLiteral("get_summary"), QStringLiteral("録音のまとめを題名・日時とともに返す"),
-         {{QStringLiteral("id"), stringProperty(QStringLiteral("録音の id"))},
+        {QStringLiteral("get_summary"), S::summaryDescription,
+         {{QStringLiteral("id"), stringProperty(S::idDescription)},
           {QStringLiteral("template"), templateProperty()}},
          {QStringLiteral("id")},
          &getSummary},
-        {QStringLiteral("get_transcript"), QStringLiteral("録音の文字起こしを題名・日時とともに返す"),
-         {{QStringLiteral("id"), stringProperty(QStringLiteral("録音の id"))}},
+        {QStringLiteral("get_transcript"), S::transcriptDescription,
+         {{QStringLiteral("id"), stringProperty(S::idDescription)}},
          {QStringLiteral("id")},
          &getTranscript},
     }};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+// Fixed texts of the companion MCP server. Tool results and descriptions go to
+// a language model; they are fixed texts like the program's own.
+namespace harklog::strings::mcp {
+
+// Tool errors.
+inline const QString noSuchRecording =
+    QStringLiteral("その id の録音はありません。list_recordings か search_recordings で id を確かめてください。");
+inline const QString needId = QStringLiteral("id（録音の id）を指定してください。");
+inline const QString needQuery = QStringLiteral("query（探す言葉）を指定してください。");
+inline const QString noTranscript = QStringLiteral("この録音にはまだ文字起こしがありません。");
+inline const QString noSummary = QStringLiteral("この録音にはまだまとめがありません。");
+inline const QString unreadableTranscript =
+    QStringLiteral("この録音の文字起こしは読めませんでした（大きすぎるか、UTF-8 の文章ではありません）。");
+inline const QString unreadableSummary =
+    QStringLiteral("この録音のまとめは読めませんでした（大きすぎるか、UTF-8 の文章ではありません）。");
+// %1: the default limit.
+inline const QString needLimit = QStringLiteral("limit には 1 以上の整数を指定してください（省略すると %1）。");
+// Followed by the template names joined by "、" and listEnd.
+inline const QString needTemplate = QStringLiteral("template には次のどれかを指定してください：");
+// "この録音には「<name>」のまとめがありません。ある まとめ：<names>。"
+inline const QString missingSummaryOpen = QStringLiteral("この録音には「");
+inline const QString missingSummaryClose = QStringLiteral("」のまとめがありません。ある まとめ：");
+inline const QString listSeparator = QStringLiteral("、");
+inline const QString listEnd = QStringLiteral("。");
+
+// Tool descriptions.
+inline const QString listDescription =
+    QStringLiteral("録音の一覧を新しい順に返す（id・題名・日時・長さ・参加者・タグ・フォルダ・あるまとめ）");
+inline const QString searchDescription = QStringLiteral(
+    "題名・参加者・タグ・メモ・文字起こし・まとめに言葉を含む録音を新しい順に探し、当たった箇所を添えて返す");
+inline const QString summaryDescription = QStringLiteral("録音のまとめを題名・日時とともに返す");
+inline const QString transcriptDescription = QStringLiteral("録音の文字起こしを題名・日時とともに返す");
+// %1: the default limit.
+inline const QString limitDescription = QStringLiteral("返す件数の上限（既定 %1）");
+inline const QString templateDescription = QStringLiteral("まとめのテンプレート名。省略すると、ある中で最初のもの");
+inline const QString queryDescription = QStringLiteral("探す言葉（大文字と小文字は区別しない）");
+inline const QString idDescription = QStringLiteral("録音の id");
+
+} // namespace harklog::strings::mcp
