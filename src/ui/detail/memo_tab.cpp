@@ -2,36 +2,14 @@
 #include "detail_model.h"
 #include "detail_strings.h"
 
-#include "ui/components/colors.h"
+#include "ui/components/faint_card.h"
 #include "ui/components/text_styles.h"
 #include "ui/components/tones.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace harklog {
-
-namespace {
-
-// The editor's faint rounded card behind a transparent text area.
-class MemoCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()), 10, 10);
-        p.fillPath(card, faintFill(palette()));
-    }
-};
-
-} // namespace
 
 MemoTab::MemoTab(DetailModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
@@ -48,7 +26,7 @@ MemoTab::MemoTab(DetailModel &model, QWidget *parent) : QWidget(parent), m_model
     style::setSecondary(hint);
     column->addWidget(hint);
 
-    auto *card = new MemoCard(this);
+    auto *card = new FaintCard(this);
     auto *inside = new QVBoxLayout(card);
     inside->setContentsMargins(0, 0, 0, 0);
     m_editor = new QPlainTextEdit(card);

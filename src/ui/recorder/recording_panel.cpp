@@ -8,6 +8,7 @@
 #include "platform/x11/screen_capture.h"
 #include "ui/components/button_styles.h"
 #include "ui/components/colors.h"
+#include "ui/components/faint_card.h"
 #include "ui/components/level_meter.h"
 #include "ui/components/symbol_widgets.h"
 #include "ui/components/text_styles.h"
@@ -47,22 +48,6 @@ protected:
 
 private:
     const qreal &m_opacity;
-};
-
-// The memo's faint rounded card.
-class MemoCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        p.fillPath(path, faintFill(palette()));
-    }
 };
 
 } // namespace
@@ -142,7 +127,7 @@ RecordingPanel::RecordingPanel(MeetingRecorder &recorder, std::function<void()> 
     memoHint->setWordWrap(true);
     style::setSecondary(memoHint);
     memoColumn->addWidget(memoHint);
-    auto *card = new MemoCard(memoBlock);
+    auto *card = new FaintCard(memoBlock);
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(10, 10, 10, 10);
     m_memo = new QPlainTextEdit(card);
