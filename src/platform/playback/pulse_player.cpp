@@ -420,13 +420,13 @@ private:
 
     void openStream()
     {
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_FLOAT32LE;
-        spec.rate = uint32_t(m_outRate);
-        spec.channels = uint8_t(m_outChannels);
+        pa_sample_spec sampleSpec{};
+        sampleSpec.format = PA_SAMPLE_FLOAT32LE;
+        sampleSpec.rate = uint32_t(m_outRate);
+        sampleSpec.channels = uint8_t(m_outChannels);
         pa_channel_map map;
-        pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-        m_pulseStream = pa_stream_new(m_context, "playback", &spec, &map);
+        pa_channel_map_init_auto(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
+        m_pulseStream = pa_stream_new(m_context, "playback", &sampleSpec, &map);
         if (!m_pulseStream) {
             m_heldAt = m_segmentStart;
             m_failed = true;
@@ -437,7 +437,7 @@ private:
         pa_stream_set_write_callback(m_pulseStream, &PulsePlayer::requested, this);
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(pa_usec_to_bytes(targetLatencyUs, &spec));
+        attr.tlength = uint32_t(pa_usec_to_bytes(targetLatencyUs, &sampleSpec));
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(-1);
