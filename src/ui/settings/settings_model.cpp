@@ -6,6 +6,7 @@
 #include "pipeline/summary_templates.h"
 #include "pipeline/whisper_model.h"
 #include "platform/keychain/keychain.h"
+#include "pipeline/speech_engine.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
 
@@ -35,7 +36,8 @@ void storeChoice(const QList<Choice> &choices, int index, const QString &key)
 // ---- General ---------------------------------------------------------------
 
 GeneralSettingsModel::GeneralSettingsModel(WhisperModelDownloader &downloader, bool whisperBuiltIn, QObject *parent)
-    : QObject(parent), m_downloader(downloader), m_whisperBuiltIn(whisperBuiltIn)
+    : QObject(parent), m_downloader(downloader), m_whisperBuiltIn(whisperBuiltIn),
+      m_effectiveMethod([] { return speech_engine::effectiveSTTMethod(); })
 {
     static const QStringList keys = {prefs::autoSummarize, prefs::sumEngine, prefs::tpl, prefs::sttMethod,
                                      prefs::captureScreen};
@@ -104,7 +106,13 @@ int GeneralSettingsModel::templateIndex() const
 
 int GeneralSettingsModel::sttIndex() const
 {
-    return indexOf(sttChoices(), Preferences::instance().string(prefs::sttMethod, prefs::sttMethodDefault));
+    QString shown = Preferences::instance().string(prefs::sttMethod, prefs::sttMethodDefault);
+    // Where the platform engine cannot transcribe the language and whisper
+    // can, whisper does the work: the picker says so rather than "標準".
+    if (shown == prefs::sttMethodPlatform && m_whisperBuiltIn && m_effectiveMethod &&
+        m_effectiveMethod() == prefs::sttMethodWhisper)
+        shown = prefs::sttMethodWhisper;
+    return indexOf(sttChoices(), shown);
 }
 
 void GeneralSettingsModel::chooseSumEngine(int index)

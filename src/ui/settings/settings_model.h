@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,9 @@ public:
     // Whisper rows: hidden when the build has no whisper; the whisper choice
     // can be picked only while a model is installed.
     bool whisperBuiltIn() const { return m_whisperBuiltIn; }
+    // The engine transcriptions really use ("apple" or "whisper"); the picker
+    // shows it where it differs from the stored default. Tests replace it.
+    void setEffectiveMethod(std::function<QString()> effective) { m_effectiveMethod = std::move(effective); }
     bool whisperInstalled() const;
     bool whisperChoosable() const { return m_whisperBuiltIn && whisperInstalled(); }
     std::optional<double> downloadProgress() const;
@@ -66,6 +70,7 @@ signals:
 private:
     WhisperModelDownloader &m_downloader;
     bool m_whisperBuiltIn;
+    std::function<QString()> m_effectiveMethod;
 };
 
 // The Slack・Claude tab. The webhook address lives in the credential store:

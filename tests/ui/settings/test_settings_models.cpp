@@ -102,6 +102,22 @@ private slots:
         QCOMPARE(without.sttIndex(), -1);
     }
 
+    // The platform engine without Japanese and a whisper model at hand:
+    // whisper transcribes, and the picker shows it without storing anything.
+    void pickerShowsTheEngineUsed()
+    {
+        Preferences::instance().remove(prefs::sttMethod);
+        GeneralSettingsModel m(m_downloader, true);
+        m.setEffectiveMethod([] { return prefs::sttMethodWhisper; });
+        QCOMPARE(m.sttIndex(), 1);
+        Preferences::instance().setValue(prefs::sttMethod, prefs::sttMethodPlatform);
+        QCOMPARE(m.sttIndex(), 1);
+        m.setEffectiveMethod([] { return prefs::sttMethodPlatform; });
+        QCOMPARE(m.sttIndex(), 0);
+        Preferences::instance().remove(prefs::sttMethod);
+        QVERIFY(!Preferences::instance().contains(prefs::sttMethod));
+    }
+
     // ---- rule editor
 
     void ruleEditorStoresEveryChange()
