@@ -272,7 +272,8 @@ static QString cleanTag(const QString &typed)
         ++from;
     while (to > from && isMark(tag.at(to - 1)))
         --to;
-    return tag.mid(from, to - from);
+    // "# 営業" is the tag 営業, not " 営業": blanks inside the marks go too.
+    return text::trimmedBlanks(tag.mid(from, to - from), true);
 }
 
 void DetailModel::addTag(const QString &typed)

@@ -304,6 +304,7 @@ private slots:
         QTest::newRow("blanks and marks") << QStringList{} << QStringLiteral("  #営業＃ ") << QStringList{eigyo} << true;
         QTest::newRow("ideographic space and tab") << QStringList{} << QStringLiteral("\u3000\t＃＃営業#\u3000")
                                                    << QStringList{eigyo} << true;
+        QTest::newRow("blank after the mark") << QStringList{} << QStringLiteral("# 営業 ＃") << QStringList{eigyo} << true;
         QTest::newRow("inner blank kept") << QStringList{} << QStringLiteral(" 新 規 ")
                                           << QStringList{QStringLiteral("新 規")} << true;
         QTest::newRow("appended in order") << QStringList{QStringLiteral("b")} << QStringLiteral("a")
