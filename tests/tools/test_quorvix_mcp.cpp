@@ -4,6 +4,7 @@
 #include "library/summary_names.h"
 #include "platform/paths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,29 +12,80 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThread>
+
+#include <optional>
 
 using namespace harklog;
 
-// Drives the server over its standard input, one session per call.
+// The server as a client runs it: input left open, each answer read as it comes.
+class Client {
+public:
+    Client()
+    {
+        m_process.start(QStringLiteral(QUORVIX_MCP), {});
+        if (!m_process.waitForStarted())
+            qFatal("cannot start quorvix-mcp");
+    }
+    ~Client()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        m_process.write(bytes);
+        while (m_process.bytesToWrite() > 0)
+            if (!m_process.waitForBytesWritten(10000))
+                qFatal("quorvix-mcp does not read its input");
+    }
+    // The next answer, waited for at most `ms`; absent when none came.
+    std::optional<QJsonValue> next(int ms = 5000)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (!m_process.canReadLine()) {
+            const qint64 left = deadline.remainingTime();
+            if (m_process.state() != QProcess::Running || left <= 0 || !m_process.waitForReadyRead(int(left)))
+                return std::nullopt;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(m_process.readLine());
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    // The answers after the input ends.
+    QList<QJsonValue> close()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(30000))
+            qFatal("quorvix-mcp did not end with its input");
+        QList<QJsonValue> replies;
+        while (const auto reply = next(0))
+            replies << *reply;
+        return replies;
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+// Writes the lines, then a ping, and gathers the answers up to the ping's,
+// all with the input open.
 static QList<QJsonValue> session(const QList<QByteArray> &lines)
 {
-    QProcess p;
-    p.start(QStringLiteral(QUORVIX_MCP), {});
-    if (!p.waitForStarted())
-        qFatal("cannot start quorvix-mcp");
+    Client client;
     for (const QByteArray &line : lines)
-        p.write(line + '\n');
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000))
-        qFatal("quorvix-mcp did not end");
+        client.send(line + '\n');
+    client.send(R"({"jsonrpc":"2.0","id":"end","method":"ping"})" "\n");
     QList<QJsonValue> replies;
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        replies << (doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
+    while (const auto reply = client.next(30000)) {
+        if (reply->toObject().value("id") == QJsonValue("end"))
+            return replies;
+        replies << *reply;
     }
-    return replies;
+    qFatal("quorvix-mcp stopped answering while its input was open");
 }
 
 static QByteArray request(int id, const QString &method, const QJsonObject &params = {})
@@ -160,6 +212,100 @@ private slots:
         for (const QJsonValue &r : replies)
             parseError |= r.toObject().value("error").toObject().value("code").toInt() == -32700;
         QVERIFY(parseError);
+    }
+
+    // A client writes one request and waits for its answer before the next,
+    // its end of the pipe open all the while.
+    void answersEachRequestWhileInputStaysOpen()
+    {
+        Client client;
+        const auto ask = [&](const QByteArray &line) {
+            client.send(line + '\n');
+            return client.next(5000).value_or(QJsonValue()).toObject();
+        };
+        const QJsonObject init = ask(request(1, "initialize", {{"protocolVersion", "2025-06-18"},
+                                                              {"capabilities", QJsonObject()},
+                                                              {"clientInfo", QJsonObject{{"name", "test"}, {"version", "1"}}}}));
+        QCOMPARE(init.value("id").toInt(), 1);
+        QCOMPARE(init.value("result").toObject().value("protocolVersion").toString(), QStringLiteral("2025-06-18"));
+        client.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n");
+        const QJsonObject list = ask(request(2, "tools/list"));
+        QCOMPARE(list.value("id").toInt(), 2); // nothing came for the notification
+        QCOMPARE(list.value("result").toObject().value("tools").toArray().size(), 4);
+        const QJsonObject listed = ask(call(3, "list_recordings", {}));
+        QCOMPARE(listed.value("id").toInt(), 3);
+        QCOMPARE(toolResult(listed).first.toArray().at(0).toObject().value("id").toString(),
+                 QStringLiteral("2025-03-05_090000"));
+        const QJsonObject transcript = ask(call(4, "get_transcript", {{"id", "2025-03-05_090000"}}));
+        QVERIFY(toolResult(transcript).first.toObject().value("transcript").toString().contains(QStringLiteral("雑談")));
+        QVERIFY(client.running());
+        QCOMPARE(client.close().size(), 0);
+    }
+
+    // However the client's writes cut the input, each line is answered once it
+    // is complete, and only then.
+    void linesAsTheyArrive_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::addColumn<bool>("endInput"); // close the input after the writes
+        QTest::addColumn<QJsonArray>("ids"); // of the answers, in order; null for a parse error
+        QTest::addColumn<QString>("found"); // the recording a search finds
+        const QByteArray ping1 = request(1, "ping"), ping2 = request(2, "ping");
+        const QByteArray search = call(1, "search_recordings", {{"query", "見積もり"}});
+        const qsizetype inCharacter = search.indexOf("見") + 1; // inside the character's UTF-8 bytes
+        const QByteArray overlong(3 << 19, ' ');
+        QTest::newRow("a line in two writes") << QList<QByteArray>{ping1.left(10), ping1.mid(10) + '\n'} << false
+                                              << QJsonArray{1} << QString();
+        QTest::newRow("a character cut between writes")
+            << QList<QByteArray>{search.left(inCharacter), search.mid(inCharacter) + '\n'} << false << QJsonArray{1}
+            << QStringLiteral("2025-03-04_100000");
+        QTest::newRow("two lines in one write") << QList<QByteArray>{ping1 + '\n' + ping2 + '\n'} << false
+                                                << QJsonArray{1, 2} << QString();
+        QTest::newRow("line break in the next write") << QList<QByteArray>{ping1, '\n' + ping2 + '\n'} << false
+                                                      << QJsonArray{1, 2} << QString();
+        QTest::newRow("blank lines and CRLF") << QList<QByteArray>{"\n\r\n" + ping1 + "\r\n"} << false << QJsonArray{1} << QString();
+        QTest::newRow("a notification, then a request")
+            << QList<QByteArray>{R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})"
+                                 "\n" + ping2 + '\n'}
+            << false << QJsonArray{2} << QString();
+        QTest::newRow("over the bound, then on") << QList<QByteArray>{overlong, overlong + "[1]\n" + ping2 + '\n'}
+                                                 << false << QJsonArray{QJsonValue::Null, 2} << QString();
+        QTest::newRow("last line without line break") << QList<QByteArray>{ping1 + '\n' + ping2} << true
+                                                      << QJsonArray{1, 2} << QString();
+        QTest::newRow("over the bound at the end") << QList<QByteArray>{overlong, overlong} << true
+                                                   << QJsonArray{QJsonValue::Null} << QString();
+    }
+
+    void linesAsTheyArrive()
+    {
+        QFETCH(QList<QByteArray>, writes);
+        QFETCH(bool, endInput);
+        QFETCH(QJsonArray, ids);
+        QFETCH(QString, found);
+        Client client;
+        for (const QByteArray &bytes : writes) {
+            client.send(bytes);
+            QThread::msleep(50); // each write reaches the server on its own
+        }
+        QList<QJsonValue> replies;
+        if (endInput) {
+            replies = client.close();
+        } else {
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                if (const auto reply = client.next(5000))
+                    replies << *reply;
+            // Nothing more is owed: the next answer is the one to a new request.
+            client.send(R"({"jsonrpc":"2.0","id":"end","method":"ping"})" "\n");
+            QCOMPARE(client.next(5000).value_or(QJsonValue()).toObject().value("id").toString(), QStringLiteral("end"));
+        }
+        QCOMPARE(replies.size(), ids.size());
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const QJsonObject reply = replies[i].toObject();
+            QCOMPARE(reply.value("id"), ids[i]);
+            QCOMPARE(reply.contains("result"), !ids[i].isNull());
+        }
+        if (!found.isEmpty()) // the text was read whole, not character by broken character
+            QCOMPARE(toolResult(replies[0].toObject()).first.toArray().at(0).toObject().value("id").toString(), found);
     }
 
     void tools()
