@@ -12,9 +12,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <optional>
+#include <sys/stat.h>
 
 using namespace harklog;
 
@@ -422,6 +424,8 @@ private slots:
         QTest::newRow("limit negative") << "list_recordings" << QJsonObject{{"limit", -3}} << "limit";
         QTest::newRow("limit fraction") << "search_recordings" << QJsonObject{{"query", "a"}, {"limit", 2.5}} << "limit";
         QTest::newRow("limit as text") << "list_recordings" << QJsonObject{{"limit", "10"}} << "limit";
+        QTest::newRow("offset negative") << "list_recordings" << QJsonObject{{"offset", -1}} << "offset";
+        QTest::newRow("offset fraction") << "list_recordings" << QJsonObject{{"offset", 0.5}} << "offset";
         QTest::newRow("query as number") << "search_recordings" << QJsonObject{{"query", 3}} << "query";
         QTest::newRow("unknown template") << "get_summary" << QJsonObject{{"id", first}, {"template", "要約"}} << templates;
         QTest::newRow("template as number") << "get_summary" << QJsonObject{{"id", first}, {"template", 1}} << templates;
@@ -453,6 +457,120 @@ private slots:
         const auto [value, isError] = toolResult(byId(replies, 2));
         QVERIFY(isError);
         QVERIFY(value.toString().contains(QStringLiteral("読めません")));
+    }
+
+    // What a listing says a recording has, by what lies in its folder: only a
+    // regular file, reached inside the recordings folder, counts.
+    void filesByKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("linkedFolder"); // the recording's folder is a link to a folder inside
+        QTest::addColumn<bool>("counts");
+        for (const bool linked : {false, true}) {
+            const char *in = linked ? " in a linked folder" : "";
+            QTest::addRow("file%s", in) << "file" << linked << true;
+            QTest::addRow("link to a file inside%s", in) << "inside" << linked << true;
+            QTest::addRow("link to a file outside%s", in) << "outside" << linked << false;
+            QTest::addRow("dangling link%s", in) << "dangling" << linked << false;
+            QTest::addRow("folder%s", in) << "folder" << linked << false;
+            QTest::addRow("FIFO%s", in) << "fifo" << linked << false;
+            QTest::addRow("none%s", in) << "none" << linked << false;
+        }
+    }
+
+    void filesByKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, linkedFolder);
+        QFETCH(bool, counts);
+        const QString id = QStringLiteral("2025-03-07_090000");
+        addRecording(id, QStringLiteral("いろいろなファイル"), QDateTime(QDate(2025, 3, 7), QTime(9, 0)));
+        const QString folder = root + u'/' + id;
+        const QString store = root + QStringLiteral("/.store");
+        const QString outside = QFileInfo(root).absolutePath() + QStringLiteral("/outside.txt");
+        write(QStringLiteral("2025-03-04_100000"), QStringLiteral("inside.txt"), "inside");
+        QFile(outside).open(QIODevice::WriteOnly);
+        const auto cleanUp = qScopeGuard([&] {
+            QFile::remove(folder);
+            QDir(folder).removeRecursively();
+            QDir(store).removeRecursively();
+            QFile::remove(outside);
+            QFile::remove(root + QStringLiteral("/2025-03-04_100000/inside.txt"));
+        });
+        if (linkedFolder) {
+            QDir().mkpath(store);
+            QVERIFY(QDir().rename(folder, store + u'/' + id));
+            QVERIFY(QFile::link(store + u'/' + id, folder));
+        }
+        const QStringList names = {QStringLiteral("transcript.txt"), summaryFileName(QStringLiteral("議事録"))};
+        for (const QString &name : names) {
+            const QString path = folder + u'/' + name;
+            if (kind == "file")
+                write(id, name, "text");
+            else if (kind == "inside")
+                QVERIFY(QFile::link(root + QStringLiteral("/2025-03-04_100000/inside.txt"), path));
+            else if (kind == "outside")
+                QVERIFY(QFile::link(outside, path));
+            else if (kind == "dangling")
+                QVERIFY(QFile::link(folder + QStringLiteral("/gone"), path));
+            else if (kind == "folder")
+                QVERIFY(QDir().mkpath(path));
+            else if (kind == "fifo")
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        const auto replies = session({call(1, "list_recordings", {{"limit", 1}}), call(2, "get_summary", {{"id", id}})});
+        const QJsonObject listed = toolResult(byId(replies, 1)).first.toArray().at(0).toObject();
+        QCOMPARE(listed.value("id").toString(), id);
+        QCOMPARE(listed.value("hasTranscript").toBool(), counts);
+        const QVariantList summaries = counts ? QVariantList{QStringLiteral("議事録")} : QVariantList{};
+        QCOMPARE(listed.value("summaries").toArray().toVariantList(), summaries);
+        QCOMPARE(toolResult(byId(replies, 2)).first.toObject().value("templates").toArray().toVariantList(), summaries);
+    }
+
+    // One call returns at most 200 recordings, however many are asked for;
+    // "offset" reads on from there.
+    void boundedListAndOffset()
+    {
+        QStringList made;
+        const auto cleanUp = qScopeGuard([&] {
+            for (const QString &id : made)
+                QDir(root + u'/' + id).removeRecursively();
+        });
+        const QDateTime base(QDate(2024, 1, 1), QTime(9, 0));
+        for (int i = 0; i < 250; ++i) {
+            const QDateTime date = base.addSecs(i * 60);
+            made << date.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+            addRecording(made.last(), QStringLiteral("会議 %1").arg(i), date);
+        }
+        const int all = 250 + 2;
+        const auto replies = session({
+            call(1, "list_recordings", {{"limit", 10000}}),
+            call(2, "list_recordings", {{"limit", 10000}, {"offset", 200}}),
+            call(3, "list_recordings", {{"limit", 1}, {"offset", all - 1}}),
+            call(4, "list_recordings", {{"offset", all}}),
+            call(5, "list_recordings", {{"offset", 1e300}}),
+            call(6, "search_recordings", {{"query", "会議"}, {"limit", 10000}}),
+        });
+        const QJsonArray first = toolResult(byId(replies, 1)).first.toArray();
+        const QJsonArray rest = toolResult(byId(replies, 2)).first.toArray();
+        QCOMPARE(first.size(), 200);
+        QCOMPARE(rest.size(), all - 200);
+        QCOMPARE(first.at(2).toObject().value("id").toString(), made.last()); // after the two of 2025
+        QCOMPARE(rest.last().toObject().value("id").toString(), made.first());
+        QCOMPARE(toolResult(byId(replies, 3)).first.toArray().at(0).toObject().value("id").toString(), made.first());
+        QCOMPARE(toolResult(byId(replies, 4)).first.toArray().size(), 0);
+        QCOMPARE(toolResult(byId(replies, 5)).first.toArray().size(), 0);
+        QCOMPARE(toolResult(byId(replies, 6)).first.toArray().size(), 200);
+
+        const auto declared = session({request(1, "tools/list")});
+        for (const QJsonValue &tool : byId(declared, 1).value("result").toObject().value("tools").toArray()) {
+            const QJsonObject limit =
+                tool.toObject().value("inputSchema").toObject().value("properties").toObject().value("limit").toObject();
+            if (!limit.isEmpty()) {
+                QCOMPARE(limit.value("maximum").toInt(), 200);
+                QVERIFY(limit.value("description").toString().contains(QStringLiteral("最大 200")));
+            }
+        }
     }
 
     void badIds_data()

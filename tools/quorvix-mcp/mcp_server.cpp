@@ -8,27 +8,109 @@
 #include "library/recording_files.h"
 #include "library/summary_names.h"
 
+#include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <variant>
 
 namespace harklog::mcp {
 
-// What one input line may need, made at most once for it.
+// What one input line may need, made at most once for it: the recordings, and
+// which of each recording's known files are there.
 struct Request {
     const QString &root;
     std::optional<QList<Recording>> listing;
     QString canonicalRoot = fileio::canonicalPath(root);
+    QHash<QString, quint32> files; // by id: bit i set when knownFiles()[i] is there
+    int rootFd = -1;
+
+    explicit Request(const QString &recordingsRoot) : root(recordingsRoot) {}
+    Request(const Request &) = delete;
+    Request &operator=(const Request &) = delete;
+    ~Request()
+    {
+        if (rootFd >= 0)
+            ::close(rootFd);
+    }
 
     const QList<Recording> &recordings()
     {
         if (!listing)
             listing = recording_files::scan(root);
         return *listing;
+    }
+
+    // The files a tool may name: "transcript.txt", then each template's summary.
+    static const QStringList &knownFiles()
+    {
+        static const QStringList names = [] {
+            QStringList n{QStringLiteral("transcript.txt")};
+            for (const QString &t : summaryTemplateNames)
+                n << summaryFileName(t);
+            return n;
+        }();
+        return names;
+    }
+
+    bool has(const QString &id, const QString &name)
+    {
+        const qsizetype i = knownFiles().indexOf(name);
+        Q_ASSERT(i >= 0);
+        return presentFiles(id) & (quint32(1) << i);
+    }
+
+private:
+    // One listing of the recording's folder stands for a look-up per file. A
+    // folder opened without following a link lies inside the root, and so does
+    // every regular file in it; a linked folder or file gets the full check of
+    // its real path.
+    quint32 presentFiles(const QString &id)
+    {
+        if (const auto found = files.constFind(id); found != files.cend())
+            return *found;
+        static const QList<QByteArray> encoded = [] {
+            QList<QByteArray> e;
+            for (const QString &name : knownFiles())
+                e << QFile::encodeName(name);
+            return e;
+        }();
+        const auto check = [&](qsizetype i) {
+            return recording_files::hasFile(root, id, knownFiles()[i], canonicalRoot);
+        };
+        quint32 present = 0;
+        if (rootFd < 0 && !canonicalRoot.isEmpty())
+            rootFd = ::open(QFile::encodeName(canonicalRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int folderFd = rootFd < 0 || !text::isSinglePathComponent(id)
+            ? -1
+            : ::openat(rootFd, QFile::encodeName(id).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (DIR *dir = folderFd < 0 ? nullptr : ::fdopendir(folderFd)) {
+            while (const dirent *e = ::readdir(dir)) {
+                const qsizetype i = encoded.indexOf(QByteArray::fromRawData(e->d_name, qsizetype(std::strlen(e->d_name))));
+                if (i < 0)
+                    continue;
+                if (e->d_type == DT_REG || ((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) && check(i)))
+                    present |= quint32(1) << i;
+            }
+            ::closedir(dir);
+        } else {
+            if (folderFd >= 0)
+                ::close(folderFd);
+            for (qsizetype i = 0; i < knownFiles().size(); ++i) {
+                if (check(i))
+                    present |= quint32(1) << i;
+            }
+        }
+        files.insert(id, present);
+        return present;
     }
 };
 
@@ -84,17 +166,30 @@ QJsonObject error(const QString &text)
 
 // ---- arguments, held to the declared schema ----
 
-// The "limit" argument: absent gives the default; anything but a whole number
-// of 1 or more is refused (absent result).
-std::optional<qsizetype> limitOf(const QJsonObject &args, int fallback)
+// Most entries one call returns: an answer stays a few megabytes at most
+// however large the library, and a model reads further with "offset".
+constexpr qsizetype maxLimit = 200;
+
+// A whole number argument of at least `least`: absent gives `fallback`;
+// anything else is refused (absent result).
+std::optional<qsizetype> wholeNumberOf(const QJsonObject &args, const QString &key, qsizetype fallback, int least)
 {
-    const QJsonValue v = args.value(QStringLiteral("limit"));
+    const QJsonValue v = args.value(key);
     if (v.isUndefined())
         return fallback;
     const double d = v.toDouble(0);
-    if (!v.isDouble() || !std::isfinite(d) || std::trunc(d) != d || d < 1)
+    if (!v.isDouble() || !std::isfinite(d) || std::trunc(d) != d || d < least)
         return std::nullopt;
     return qsizetype(std::min(d, 1e15));
+}
+
+// The "limit" argument, at most maxLimit: a larger one asks for all there is.
+std::optional<qsizetype> limitOf(const QJsonObject &args, int fallback)
+{
+    const auto limit = wholeNumberOf(args, QStringLiteral("limit"), fallback, 1);
+    if (!limit)
+        return std::nullopt;
+    return std::min(*limit, maxLimit);
 }
 
 std::optional<QString> nonEmptyString(const QJsonObject &args, const QString &key)
@@ -107,11 +202,11 @@ std::optional<QString> nonEmptyString(const QJsonObject &args, const QString &ke
 
 // ---- what the tools say about a recording ----
 
-QStringList summaryNames(const Request &request, const Recording &r)
+QStringList summaryNames(Request &request, const Recording &r)
 {
     QStringList names;
     for (const QString &t : summaryTemplateNames) {
-        if (recording_files::hasFile(request.root, r.id, summaryFileName(t), request.canonicalRoot))
+        if (request.has(r.id, summaryFileName(t)))
             names << t;
     }
     return names;
@@ -127,7 +222,7 @@ QJsonObject header(const Recording &r)
             {QStringLiteral("dateISO"), r.date.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate)}};
 }
 
-QJsonObject listing(const Request &request, const Recording &r)
+QJsonObject listing(Request &request, const Recording &r)
 {
     QJsonObject o = header(r);
     o.insert(QStringLiteral("durationSeconds"), qRound64(r.duration));
@@ -140,8 +235,7 @@ QJsonObject listing(const Request &request, const Recording &r)
     if (r.group)
         o.insert(QStringLiteral("folder"), *r.group);
     o.insert(QStringLiteral("summaries"), QJsonArray::fromStringList(summaryNames(request, r)));
-    o.insert(QStringLiteral("hasTranscript"),
-             recording_files::hasFile(request.root, r.id, QStringLiteral("transcript.txt"), request.canonicalRoot));
+    o.insert(QStringLiteral("hasTranscript"), request.has(r.id, QStringLiteral("transcript.txt")));
     return o;
 }
 
@@ -210,12 +304,13 @@ QJsonObject listRecordings(Request &request, const QJsonObject &args)
     const auto limit = limitOf(args, 50);
     if (!limit)
         return error(needLimit(50));
+    const auto offset = wholeNumberOf(args, QStringLiteral("offset"), 0, 0);
+    if (!offset)
+        return error(S::needOffset);
+    const QList<Recording> &all = request.recordings();
     QJsonArray out;
-    for (const Recording &r : request.recordings()) {
-        if (out.size() >= *limit)
-            break;
-        out.append(listing(request, r));
-    }
+    for (qsizetype i = std::min(*offset, all.size()), end = std::min(i + *limit, all.size()); i < end; ++i)
+        out.append(listing(request, all[i]));
     return result(toolText(out));
 }
 
@@ -311,7 +406,15 @@ QJsonObject limitProperty(int fallback)
 {
     return {{QStringLiteral("type"), QStringLiteral("integer")},
             {QStringLiteral("minimum"), 1},
-            {QStringLiteral("description"), S::limitDescription.arg(fallback)}};
+            {QStringLiteral("maximum"), int(maxLimit)},
+            {QStringLiteral("description"), S::limitDescription.arg(fallback).arg(maxLimit)}};
+}
+
+QJsonObject offsetProperty()
+{
+    return {{QStringLiteral("type"), QStringLiteral("integer")},
+            {QStringLiteral("minimum"), 0},
+            {QStringLiteral("description"), S::offsetDescription}};
 }
 
 QJsonObject templateProperty()
@@ -348,7 +451,7 @@ const std::array<Tool, 4> &tools()
     static const std::array<Tool, 4> table = {{
         {QStringLiteral("list_recordings"),
          S::listDescription,
-         {{QStringLiteral("limit"), limitProperty(50)}},
+         {{QStringLiteral("limit"), limitProperty(50)}, {QStringLiteral("offset"), offsetProperty()}},
          {},
          &listRecordings},
         {QStringLiteral("search_recordings"),
@@ -439,7 +542,7 @@ std::optional<QByteArray> Server::handleLine(const QByteArray &line)
         return std::nullopt;
     if (line.size() > maxLineBytes)
         return parseError();
-    Request request{m_root, std::nullopt};
+    Request request(m_root);
     QJsonParseError parsed;
     const QJsonDocument doc = QJsonDocument::fromJson(line, &parsed);
     if (parsed.error != QJsonParseError::NoError) {

@@ -23,8 +23,9 @@ public:
     explicit Server(QString recordingsRoot);
 
     // The reply to one line of input; absent for notifications (and for
-    // replies to nothing, such as an empty line). The recordings are listed
-    // at most once per line, however many calls a batch holds.
+    // replies to nothing, such as an empty line). The recordings are listed,
+    // and each recording's folder looked into, at most once per line, however
+    // many calls a batch holds.
     std::optional<QByteArray> handleLine(const QByteArray &line);
     // The reply to a line that is not JSON (or longer than maxLineBytes).
     static QByteArray parseError();
