@@ -51,6 +51,7 @@ const QSize kDefault(1180, 780);
 struct Content {
     QString title = QStringLiteral("週次定例");
     QStringList tags;
+    QString group;
     QStringList attendees;
     QString summary;
     QString slideText;
@@ -92,6 +93,8 @@ void store(const Content &content, const QString &transcript = QStringLiteral("[
         r.tags = content.tags;
     if (!content.attendees.isEmpty())
         r.attendees = content.attendees;
+    if (!content.group.isEmpty())
+        r.group = content.group;
     QDir().mkpath(r.folder());
     QVERIFY(Library::writeInfo(r).ok());
     if (!transcript.isEmpty())
@@ -187,6 +190,8 @@ private slots:
         const QString jp = QStringLiteral("営業部と開発部の合同会議で決めた新製品の発売日");
         Content tag;
         tag.tags = QStringList{QStringLiteral("予算"), repeated(jp, 80)};
+        Content folder;
+        folder.group = repeated(jp, 80);
         Content error;
         error.status = QStringLiteral("まとめられませんでした：") + repeated(QStringLiteral("Xq9"), 300);
         Content title;
@@ -204,6 +209,7 @@ private slots:
                 QTest::addRow("%s, %s", what, name) << size << content;
             };
             row("tag of 80 Japanese characters", tag);
+            row("folder name of 80 Japanese characters", folder);
             row("error of 300 characters without a break", error);
             row("title of 2000 characters", title);
             row("summary line of 300 characters without a break", summary);
