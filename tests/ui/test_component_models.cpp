@@ -82,6 +82,31 @@ private slots:
         QCOMPARE(flow::measure(sizes, spacing, proposed), expected);
     }
 
+    void flowFit_data()
+    {
+        QTest::addColumn<Sizes>("ideal");
+        QTest::addColumn<QList<qreal>>("least");
+        QTest::addColumn<qreal>("width"); // negative: none proposed
+        QTest::addColumn<Sizes>("expected");
+        QTest::newRow("no width: ideal sizes") << Sizes{{150, 20}} << QList<qreal>{30} << -1.0 << Sizes{{150, 20}};
+        QTest::newRow("fits: ideal sizes") << Sizes{{40, 20}, {90, 20}} << QList<qreal>{40, 30} << 100.0
+                                           << Sizes{{40, 20}, {90, 20}};
+        QTest::newRow("wider than the row: the row's width")
+            << Sizes{{40, 20}, {150, 22}} << QList<qreal>{40, 30} << 100.0 << Sizes{{40, 20}, {100, 22}};
+        QTest::newRow("never below its minimum") << Sizes{{150, 20}} << QList<qreal>{120} << 100.0
+                                                  << Sizes{{120, 20}};
+        QTest::newRow("a fixed child stays") << Sizes{{150, 20}} << QList<qreal>{150} << 100.0 << Sizes{{150, 20}};
+    }
+    void flowFit()
+    {
+        QFETCH(Sizes, ideal);
+        QFETCH(QList<qreal>, least);
+        QFETCH(qreal, width);
+        QFETCH(Sizes, expected);
+        const auto proposed = width < 0 ? std::nullopt : std::optional<qreal>(width);
+        QCOMPARE(flow::fit(ideal, least, proposed), expected);
+    }
+
     void flowPlace()
     {
         // Inside bounds that do not start at the origin.

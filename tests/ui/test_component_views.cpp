@@ -13,8 +13,10 @@
 #include "ui/components/player_bar.h"
 #include "ui/components/symbol_widgets.h"
 #include "ui/components/tab_strip.h"
+#include "ui/components/wrap_label.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -142,6 +144,68 @@ private slots:
         column.show();
         for (QWidget *chip : tags->findChildren<Chip *>())
             QVERIFY(tags->rect().contains(chip->geometry()) || chip->width() > 120);
+    }
+
+    // A tag wider than its row is cut at the row's edge; its remove button stays.
+    void flowLayoutCutsAWideChip()
+    {
+        QWidget row;
+        auto *flow = new FlowLayout(&row, 6);
+        auto *folder = new QWidget;
+        folder->setFixedSize(60, 20);
+        flow->addWidget(folder);
+        const QString tag = QStringLiteral("#") + QString(80, QChar(0x55b6));
+        int removed = 0;
+        auto *chip = new Chip(tag, QString(), [&] { ++removed; });
+        flow->addWidget(chip);
+        auto *field = new QWidget;
+        field->setFixedSize(106, 20);
+        flow->addWidget(field);
+        // The row asks for no more than its widest fixed item.
+        QCOMPARE(flow->minimumSize().width(), 106);
+        row.resize(300, flow->heightForWidth(300));
+        row.show();
+        QTRY_COMPARE(chip->width(), 300);
+        QVERIFY(chip->isCut());
+        QCOMPARE(chip->toolTip(), Qt::convertFromPlainText(tag));
+        QCOMPARE(chip->text(), tag);
+        auto *remove = chip->findChild<QToolButton *>(QStringLiteral("chipRemove"));
+        QVERIFY(row.rect().contains(QRect(remove->mapTo(&row, QPoint(0, 0)), remove->size())));
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(removed, 1);
+        // Given room, it shows whole again.
+        row.resize(2000, flow->heightForWidth(2000));
+        QTRY_VERIFY(!chip->isCut());
+        QCOMPARE(chip->toolTip(), QString());
+    }
+
+    // A run without a break wraps anywhere; the label stays selectable.
+    void wrapLabelWrapsAnywhere()
+    {
+        const QString run = QStringLiteral("https://example.com/") + QString(280, u'x');
+        WrapLabel label(run);
+        label.setSelectable(true);
+        QVERIFY(label.minimumSizeHint().width() < 60);
+        const int oneLine = label.heightForWidth(100000);
+        QVERIFY(label.heightForWidth(200) > 5 * oneLine);
+        label.resize(200, label.heightForWidth(200));
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        // Something is painted on the lower lines too: the text wrapped.
+        const QImage picture = label.grab().toImage();
+        bool inked = false;
+        for (int x = 0; x < picture.width() && !inked; ++x)
+            inked = picture.pixelColor(x, label.height() - oneLine / 2).lightness() < 128;
+        QVERIFY(inked);
+
+        QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(1, oneLine / 2));
+        QTest::mouseMove(&label, QPoint(199, oneLine + oneLine / 2));
+        QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(199, oneLine + oneLine / 2));
+        QVERIFY(label.selectedText().startsWith(QStringLiteral("https://example.com/xx")));
+        QVERIFY(label.selectedText().size() < run.size());
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&label, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), label.selectedText());
     }
 
     void tabStrip()

@@ -3,6 +3,9 @@
 // memo, a transcript, a summary and slides.
 #include "scenes.h"
 
+#include "ui/app/application.h"
+#include "ui/app/main_window.h"
+#include "ui/app/root_controller.h"
 #include "ui/detail/detail_model.h"
 #include "ui/detail/detail_toolbar.h"
 #include "ui/detail/detail_view.h"
@@ -17,6 +20,10 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -115,8 +122,9 @@ void writeFixture()
                                               QStringLiteral("trim"), QStringLiteral("0"), QString::number(r.duration)});
 }
 
-// The page with the library and registry it needs, all freed with it.
-class PageHost : public QWidget {
+// The page with the library and registry it needs, all freed with it; its
+// commands in a tool bar above it, as the program's window shows them.
+class PageHost : public QMainWindow {
 public:
     explicit PageHost(const std::function<void(DetailView &)> &setUp)
     {
@@ -125,15 +133,22 @@ public:
         m_registry = new FlowRegistry(*m_library, this);
         new PageFlows(*m_registry);
         m_view = new DetailView(*m_registry, *m_library, fixtureId, this);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_view);
+        setCentralWidget(m_view);
+        auto *bar = new QToolBar(this);
+        bar->setMovable(false);
+        auto *lead = new QWidget(bar);
+        lead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        bar->addWidget(lead);
+        m_commands = bar->addWidget(m_view->toolbar());
+        m_commands->setVisible(true);
+        addToolBar(bar);
         if (setUp)
             setUp(*m_view);
     }
     ~PageHost() override
     {
-        // The page first, while its model's registry still stands.
+        // The commands and the page first, while the page's model's registry still stands.
+        delete m_commands;
         delete m_view;
     }
 
@@ -141,6 +156,7 @@ private:
     Library *m_library;
     FlowRegistry *m_registry;
     DetailView *m_view;
+    QAction *m_commands;
 };
 
 Scene page(const QString &name, std::function<void(DetailView &)> setUp, QSize size = {1100, 820})
@@ -154,7 +170,7 @@ void openMenuInPicture(DetailView &view, const QString &buttonName)
 {
     QPointer<DetailView> page(&view);
     QTimer::singleShot(150, &view, [page, buttonName] {
-        auto *button = page ? page->findChild<QToolButton *>(buttonName) : nullptr;
+        auto *button = page ? page->window()->findChild<QToolButton *>(buttonName) : nullptr;
         if (!button || !button->menu())
             return;
         QMenu *menu = button->menu();
@@ -183,10 +199,85 @@ Scene menuPage(const QString &name, int tab, const QString &buttonName)
     return scene;
 }
 
+// A recording of its own beside the fixture, shown in the real program's
+// window with `prepare` run on its page.
+QWidget *programPage(const QString &id, const std::function<void(Recording &)> &change,
+                     const std::function<void(DetailView &)> &prepare)
+{
+    writeFixture();
+    Recording r;
+    r.id = id;
+    r.title = QStringLiteral("販売店向け説明会の準備");
+    r.date = QDateTime(QDate(2025, 6, 3), QTime(14, 0));
+    r.duration = 52 * 60;
+    r.audioName = QStringLiteral("audio.m4a");
+    r.tracks = QStringList{QStringLiteral("mic.caf"), QStringLiteral("system.caf")};
+    r.group = QStringLiteral("営業部");
+    QDir().mkpath(r.folder());
+    change(r);
+    (void)Library::writeInfo(r);
+    auto *app = new Application({QStringLiteral("harklog"), QStringLiteral("-snapshot")});
+    MainWindow &window = app->window();
+    QObject::connect(&window, &QObject::destroyed, app, &QObject::deleteLater);
+    app->show();
+    app->controller().setSelection(id);
+    if (auto *page = qobject_cast<DetailView *>(window.detailWidget()))
+        prepare(*page);
+    return &window;
+}
+
 } // namespace
 
 void addDetailScenes(SceneList &list)
 {
+    // A tag far too long for its row and an error without a break, at the
+    // narrowest window: the tag is cut, nothing else.
+    list.add({QStringLiteral("program-page-long-tag-and-error"), {900, 700}, [] {
+                  return programPage(
+                      QStringLiteral("2025-06-03_140000"),
+                      [](Recording &r) {
+                          r.tags = QStringList{QStringLiteral("予算"),
+                                               QStringLiteral("第3四半期の販売計画と新製品の発売時期と販売店向け説明会の日程と"
+                                                              "予算の内訳と広告の出し方と販促物の準備と見積もりの提出期限"
+                                                              "についての確認事項")};
+                          (void)fileio::writeTextAtomically(r.filePath(QStringLiteral("transcript.txt")),
+                                                            QStringLiteral("[00:01] 自分：始めます\n"));
+                      },
+                      [](DetailView &page) {
+                          page.model().setStatus(
+                              QStringLiteral("まとめられませんでした：claude: request failed "
+                                             "https://api.example.com/v1/messages?request_id=") +
+                              QString(160, u'x').replace(QStringLiteral("xxxx"), QStringLiteral("a9F3")));
+                      });
+              },
+              400});
+    // Scrolled to the end of a long transcript: the commands are still there.
+    list.add({QStringLiteral("program-page-transcript-end"), {1180, 780},
+              [] {
+                  return programPage(
+                      QStringLiteral("2025-06-03_150000"),
+                      [](Recording &r) {
+                          r.title = QStringLiteral("見積もりの読み合わせ");
+                          QString transcript;
+                          for (int i = 0; i < 2000; ++i)
+                              transcript += QStringLiteral("[%1:%2] %3：%4件目の確認です。日程と予算を見直します。\n")
+                                                .arg(i / 60, 2, 10, QLatin1Char('0'))
+                                                .arg(i % 60, 2, 10, QLatin1Char('0'))
+                                                .arg(i % 2 ? QStringLiteral("相手") : QStringLiteral("自分"))
+                                                .arg(i + 1);
+                          (void)fileio::writeTextAtomically(r.filePath(QStringLiteral("transcript.txt")), transcript);
+                      },
+                      [](DetailView &page) {
+                          page.model().setTab(DetailModel::TranscriptTab);
+                          QPointer<DetailView> shown(&page);
+                          QTimer::singleShot(800, &page, [shown] {
+                              if (auto *scroll = shown ? shown->findChild<QScrollArea *>(QStringLiteral("pageScroll")) : nullptr)
+                                  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                          });
+                      });
+              },
+              1600});
+
     list.add(page(QStringLiteral("detail-page"), nullptr));
     list.add(page(QStringLiteral("detail-page-busy"), [](DetailView &view) {
         static DetailModel::BusyHold hold;

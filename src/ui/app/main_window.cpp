@@ -8,6 +8,7 @@
 #include "ui/components/symbol_widgets.h"
 #include "ui/components/text_styles.h"
 #include "ui/components/tones.h"
+#include "ui/detail/detail_toolbar.h"
 #include "ui/detail/detail_view.h"
 #include "ui/library/sidebar_view.h"
 #include "ui/recorder/recording_panel.h"
@@ -26,6 +27,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace harklog {
@@ -254,6 +256,19 @@ MainWindow::MainWindow(RootController &controller, QWidget *parent)
     layout->addWidget(split);
     setCentralWidget(central);
 
+    // Always there, so that the window's content does not move when a page
+    // comes or goes; its commands stay in reach however far the page scrolls.
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("pageToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->toggleViewAction()->setVisible(false);
+    m_toolBar->setContentsMargins(8, 2, 12, 2);
+    auto *lead = new QWidget(m_toolBar);
+    lead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolBar->addWidget(lead);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+
     // Banners over the window's top and bottom edges.
     m_banners = new QWidget(central);
     m_banners->setObjectName(QStringLiteral("banners"));
@@ -336,6 +351,7 @@ MainWindow::MainWindow(RootController &controller, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    delete m_pageCommands.data();
     qApp->removeEventFilter(this);
     // The controller outlives the window: nothing it says reaches a window half gone.
     disconnect(&m_controller, nullptr, this, nullptr);
@@ -355,6 +371,7 @@ void MainWindow::showDetail()
     if (m_detail) {
         QWidget *old = m_detail;
         m_detail = nullptr;
+        showPageCommands(nullptr);
         m_detailLayout->removeWidget(old);
         old->hide();
         // A page saves an edited title and stops playing before it goes.
@@ -377,7 +394,23 @@ void MainWindow::showDetail()
     }
     m_detail = next;
     m_detailLayout->addWidget(m_detail);
+    showPageCommands(m_detail);
     placeOverlays();
+}
+
+void MainWindow::showPageCommands(QWidget *page)
+{
+    // The last page's commands go (deleting their action deletes them).
+    delete m_pageCommands.data();
+    auto *detail = qobject_cast<DetailView *>(page);
+    if (!detail || !detail->toolbar())
+        return;
+    QAction *commands = m_toolBar->addWidget(detail->toolbar());
+    commands->setObjectName(QStringLiteral("pageCommands"));
+    commands->setVisible(true);
+    // A page deleted by someone else takes its commands along.
+    connect(detail, &QObject::destroyed, commands, [commands] { delete commands; });
+    m_pageCommands = commands;
 }
 
 void MainWindow::showSheet()

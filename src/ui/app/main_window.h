@@ -11,6 +11,7 @@
 class QDialog;
 class QLabel;
 class QPushButton;
+class QToolBar;
 class QVBoxLayout;
 
 namespace harklog {
@@ -38,6 +39,9 @@ public:
     // The widget the detail column shows now.
     QWidget *detailWidget() const { return m_detail; }
     QDialog *openSheet() const { return m_sheet; }
+    // The window's tool bar: a recording page's commands at its trailing end
+    // while that page is shown, nothing otherwise.
+    QToolBar *toolBar() const { return m_toolBar; }
 
 signals:
     // The user closed the window; whoever owns the program decides whether it ends.
@@ -51,6 +55,7 @@ protected:
 private:
     void showDetail();
     void showSheet();
+    void showPageCommands(QWidget *page);
     void openImporter();
     void updateBanners();
     void placeOverlays();
@@ -64,6 +69,8 @@ private:
     QVBoxLayout *m_detailLayout;
     QWidget *m_detail = nullptr;
     QPointer<QDialog> m_sheet;
+    QToolBar *m_toolBar;
+    QPointer<QAction> m_pageCommands;
 
     QWidget *m_banners;
     QLabel *m_recorderMessage;

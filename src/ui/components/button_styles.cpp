@@ -147,12 +147,20 @@ void InkButtonStyle::drawControl(ControlElement element, const QStyleOption *opt
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
+static constexpr QMargins inkPadding(16, 7, 16, 7);
+
+void applyLargeControl(QAbstractButton *button)
+{
+    button->setFont(inkFont());
+    button->setFixedHeight(QFontMetrics(inkFont()).height() + inkPadding.top() + inkPadding.bottom());
+}
+
 QSize InkButtonStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                                        const QWidget *widget) const
 {
     if (type == CT_PushButton)
         if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option))
-            return capsuleSize(button, inkFont(), QMargins(16, 7, 16, 7));
+            return capsuleSize(button, inkFont(), inkPadding);
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 

@@ -37,4 +37,8 @@ public:
                            const QWidget *widget = nullptr) const override;
 };
 
+// A bordered button in a row of large controls beside an ink button: the
+// ink button's font and height, so that the row's buttons line up.
+void applyLargeControl(QAbstractButton *button);
+
 } // namespace harklog

@@ -9,9 +9,39 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace harklog {
+
+namespace {
+
+// One line of text, cut at its right end with "…" when narrower than the text.
+class ChipText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        // The first character and the ellipsis.
+        const QFontMetrics fm(font());
+        const QString least = text().left(1) + QChar(0x2026);
+        return {std::min(fm.horizontalAdvance(least), sizeHint().width()), sizeHint().height()};
+    }
+
+    bool isCut() const { return width() < sizeHint().width(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+};
+
+} // namespace
 
 Chip::Chip(const QString &text, const QString &systemImage, std::function<void()> onRemove, QWidget *parent)
     : QWidget(parent)
@@ -25,11 +55,12 @@ Chip::Chip(const QString &text, const QString &systemImage, std::function<void()
         symbols::setSymbol(image, systemImage, 10);
         row->addWidget(image, 0, Qt::AlignVCenter);
     }
-    m_text = new QLabel(text, this);
+    m_text = new ChipText(text, this);
     m_text->setObjectName(QStringLiteral("chipText"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setFont(style::font(style::TextStyle::Caption));
-    row->addWidget(m_text, 0, Qt::AlignVCenter);
+    m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
     if (onRemove) {
         auto *remove = new QToolButton(this);
         remove->setObjectName(QStringLiteral("chipRemove"));
@@ -43,12 +74,27 @@ Chip::Chip(const QString &text, const QString &systemImage, std::function<void()
         connect(remove, &QToolButton::clicked, this, [onRemove] { onRemove(); });
         row->addWidget(remove, 0, Qt::AlignVCenter);
     }
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Never wider than its text needs; narrower only by cutting the text.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QString Chip::text() const
 {
     return m_text->text();
+}
+
+bool Chip::isCut() const
+{
+    return static_cast<const ChipText *>(m_text)->isCut();
+}
+
+void Chip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The layout has placed the text by now only when the chip is shown.
+    if (layout())
+        layout()->activate();
+    setToolTip(isCut() ? Qt::convertFromPlainText(m_text->text()) : QString());
 }
 
 void Chip::paintEvent(QPaintEvent *)

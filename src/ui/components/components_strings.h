@@ -11,6 +11,7 @@ inline const QString pause = QStringLiteral("止める");
 inline const QString play = QStringLiteral("聞く");
 inline const QString playbackSpeed = QStringLiteral("再生の速さ");
 inline const QString removeChip = QStringLiteral("外す");
+inline const QString copy = QStringLiteral("コピー");
 inline const QString playFromHere = QStringLiteral("ここから聞く");
 
 } // namespace harklog::strings::components

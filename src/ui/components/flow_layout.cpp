@@ -65,38 +65,45 @@ bool FlowLayout::hasHeightForWidth() const
     return true;
 }
 
-QList<QSizeF> FlowLayout::itemSizes() const
+QList<QSizeF> FlowLayout::itemSizes(std::optional<qreal> width) const
 {
-    QList<QSizeF> sizes;
-    sizes.reserve(m_items.size());
-    for (const QLayoutItem *item : m_items)
-        if (!item->isEmpty())
-            sizes.append(QSizeF(item->sizeHint()));
-    return sizes;
+    QList<QSizeF> ideal;
+    QList<qreal> least;
+    ideal.reserve(m_items.size());
+    least.reserve(m_items.size());
+    for (const QLayoutItem *item : m_items) {
+        if (item->isEmpty())
+            continue;
+        ideal.append(QSizeF(item->sizeHint()));
+        least.append(item->minimumSize().width());
+    }
+    return flow::fit(ideal, least, width);
 }
 
 int FlowLayout::heightForWidth(int width) const
 {
     const QMargins m = contentsMargins();
-    const QSizeF size = flow::measure(itemSizes(), m_spacing, qreal(width - m.left() - m.right()));
+    const qreal inner = qreal(width - m.left() - m.right());
+    const QSizeF size = flow::measure(itemSizes(inner), m_spacing, inner);
     return int(std::ceil(size.height())) + m.top() + m.bottom();
 }
 
 QSize FlowLayout::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    const QSizeF size = flow::measure(itemSizes(), m_spacing, std::nullopt);
+    const QSizeF size = flow::measure(itemSizes(std::nullopt), m_spacing, std::nullopt);
     return QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))).grownBy(m);
 }
 
 QSize FlowLayout::minimumSize() const
 {
-    // The widest item: it must fit on a row of its own.
-    QSize widest;
+    // The widest item's minimum: each item fits a row of its own at that
+    // width, items that can be narrowed narrowed.
+    QSize least;
     for (const QLayoutItem *item : m_items)
         if (!item->isEmpty())
-            widest = widest.expandedTo(item->sizeHint());
-    return widest.grownBy(contentsMargins());
+            least = least.expandedTo(QSize(item->minimumSize().width(), item->sizeHint().height()));
+    return least.grownBy(contentsMargins());
 }
 
 void FlowLayout::setGeometry(const QRect &rect)
@@ -107,9 +114,10 @@ void FlowLayout::setGeometry(const QRect &rect)
     for (QLayoutItem *item : m_items)
         if (!item->isEmpty())
             shown.append(item);
-    const QList<QPointF> corners = flow::place(itemSizes(), m_spacing, inner);
+    const QList<QSizeF> sizes = itemSizes(inner.width());
+    const QList<QPointF> corners = flow::place(sizes, m_spacing, inner);
     for (qsizetype i = 0; i < shown.size(); ++i)
-        shown[i]->setGeometry(QRect(corners[i].toPoint(), shown[i]->sizeHint()));
+        shown[i]->setGeometry(QRect(corners[i].toPoint(), sizes[i].toSize()));
 }
 
 } // namespace harklog

@@ -3,10 +3,14 @@
 #include <QLayout>
 #include <QList>
 
+#include <optional>
+
 namespace harklog {
 
 // Lays its items out in rows, wrapping when the next one does not fit; items
-// keep their size hints. Height-for-width, so a parent gives it the height
+// keep their size hints, but one wider than the row is narrowed to the row
+// (down to its minimum size), so the row never asks for more width than its
+// widest item's minimum. Height-for-width, so a parent gives it the height
 // the rows need at its width.
 class FlowLayout : public QLayout {
     Q_OBJECT
@@ -29,7 +33,8 @@ public:
     void setGeometry(const QRect &rect) override;
 
 private:
-    QList<QSizeF> itemSizes() const;
+    // The shown items' sizes in `width` (unbounded when absent).
+    QList<QSizeF> itemSizes(std::optional<qreal> width) const;
 
     QList<QLayoutItem *> m_items;
     int m_spacing;

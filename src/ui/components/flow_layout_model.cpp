@@ -5,6 +5,18 @@
 
 namespace harklog::flow {
 
+QList<QSizeF> fit(const QList<QSizeF> &ideal, const QList<qreal> &minimumWidths, std::optional<qreal> width)
+{
+    QList<QSizeF> sizes = ideal;
+    if (!width)
+        return sizes;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const qreal least = i < minimumWidths.size() ? minimumWidths.at(i) : sizes.at(i).width();
+        sizes[i].setWidth(std::min(sizes.at(i).width(), std::max(least, *width)));
+    }
+    return sizes;
+}
+
 QSizeF measure(const QList<QSizeF> &sizes, qreal spacing, std::optional<qreal> width)
 {
     if (sizes.isEmpty())

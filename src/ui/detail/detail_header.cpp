@@ -8,8 +8,11 @@
 #include "ui/components/symbol_widgets.h"
 #include "ui/components/text_styles.h"
 #include "ui/components/tones.h"
+#include "ui/components/wrap_label.h"
 
 #include <QDialogButtonBox>
+#include <QHelpEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace harklog {
@@ -36,6 +40,8 @@ TitleEditor::TitleEditor(QWidget *parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A title without blanks (a pasted address) wraps anywhere.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(true);
     document()->setDocumentMargin(0);
     viewport()->setAutoFillBackground(false);
@@ -47,6 +53,12 @@ QSize TitleEditor::sizeHint() const
 {
     const int lineHeight = QFontMetrics(font()).lineSpacing();
     return {QPlainTextEdit::sizeHint().width(), m_lines * lineHeight + 2 * frameWidth() + 4};
+}
+
+QSize TitleEditor::minimumSizeHint() const
+{
+    // The field wraps: a few characters are the least it needs.
+    return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("ああ")) + 2 * frameWidth(), sizeHint().height()};
 }
 
 void TitleEditor::keyPressEvent(QKeyEvent *event)
@@ -106,9 +118,60 @@ void TagField::paintEvent(QPaintEvent *event)
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
 }
 
+// --- Folder menu button
+
+namespace {
+
+// The folder menu's button: a chip without remove button as its face. It is
+// as wide as the chip wants, narrower only by cutting the folder's name.
+class FolderButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    void setChip(Chip *chip)
+    {
+        delete m_chip;
+        m_chip = chip;
+        chip->setParent(this);
+        chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        chip->setGeometry(rect());
+        chip->show();
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return m_chip ? m_chip->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return m_chip ? m_chip->minimumSizeHint() : QSize(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QToolButton::resizeEvent(event);
+        if (m_chip)
+            m_chip->setGeometry(rect());
+    }
+
+    bool event(QEvent *event) override
+    {
+        // The chip takes no mouse: its tool tip (the whole name, when cut) shows here.
+        if (event->type() == QEvent::ToolTip && m_chip && !m_chip->toolTip().isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), m_chip->toolTip(), this);
+            return true;
+        }
+        return QToolButton::event(event);
+    }
+
+private:
+    QPointer<Chip> m_chip;
+};
+
+} // namespace
+
 // --- Header
 
-static QWidget *metaItem(const QString &name, const QString &symbol, QLabel **text, QWidget *parent)
+// One item of the meta row: a symbol and a text. Texts that come from data
+// (an attendee's name) wrap anywhere rather than widen the page.
+static QWidget *metaItem(const QString &name, const QString &symbol, QLabel **text, QWidget *parent,
+                         bool wraps = false)
 {
     auto *item = new QWidget(parent);
     item->setObjectName(name);
@@ -117,8 +180,8 @@ static QWidget *metaItem(const QString &name, const QString &symbol, QLabel **te
     row->setSpacing(4);
     auto *icon = new QLabel(item);
     symbols::setSymbol(icon, symbol, 12, symbols::Tone::Secondary);
-    row->addWidget(icon);
-    auto *label = new QLabel(item);
+    row->addWidget(icon, 0, wraps ? Qt::AlignTop : Qt::Alignment());
+    QLabel *label = wraps ? new WrapLabel(item) : new QLabel(item);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style::font(style::TextStyle::Callout));
     style::setSecondary(label);
@@ -142,13 +205,15 @@ DetailHeader::DetailHeader(DetailModel &model, QWidget *parent) : QWidget(parent
     auto *meta = new QHBoxLayout;
     meta->setSpacing(16);
     QLabel *onlineText = nullptr;
-    meta->addWidget(metaItem(QStringLiteral("metaDate"), QStringLiteral("calendar"), &m_date, this));
-    meta->addWidget(metaItem(QStringLiteral("metaDuration"), QStringLiteral("clock"), &m_duration, this));
-    m_attendees = metaItem(QStringLiteral("metaAttendees"), QStringLiteral("person.2"), &m_attendeesText, this);
-    meta->addWidget(m_attendees);
+    meta->addWidget(metaItem(QStringLiteral("metaDate"), QStringLiteral("calendar"), &m_date, this), 0, Qt::AlignTop);
+    meta->addWidget(metaItem(QStringLiteral("metaDuration"), QStringLiteral("clock"), &m_duration, this), 0,
+                    Qt::AlignTop);
+    m_attendees = metaItem(QStringLiteral("metaAttendees"), QStringLiteral("person.2"), &m_attendeesText, this, true);
+    m_attendeesText->setObjectName(QStringLiteral("metaAttendeesText"));
+    meta->addWidget(m_attendees, 0, Qt::AlignTop);
     m_online = metaItem(QStringLiteral("metaOnline"), QStringLiteral("video"), &onlineText, this);
     onlineText->setText(str::onlineMeeting);
-    meta->addWidget(m_online);
+    meta->addWidget(m_online, 0, Qt::AlignTop);
     meta->addStretch(1);
     column->addLayout(meta);
 
@@ -158,7 +223,8 @@ DetailHeader::DetailHeader(DetailModel &model, QWidget *parent) : QWidget(parent
     m_tagsFlow->setContentsMargins(0, 2, 0, 0);
     column->addWidget(m_tagsRow);
 
-    m_folderButton = new QToolButton(m_tagsRow);
+    m_folderButton = new FolderButton(m_tagsRow);
+    m_folderButton->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_folderButton->setObjectName(QStringLiteral("folderMenuButton"));
     m_folderButton->setPopupMode(QToolButton::InstantPopup);
     m_folderButton->setStyleSheet(QStringLiteral(
@@ -205,15 +271,10 @@ void DetailHeader::refreshMeta()
 
 void DetailHeader::refreshFolder()
 {
-    delete m_folderChip;
     const QString group = m_model.group();
-    auto *chip = new Chip(group.isEmpty() ? str::noFolder : group, QStringLiteral("folder"), nullptr, m_folderButton);
-    chip->setAttribute(Qt::WA_TransparentForMouseEvents);
-    chip->move(0, 0);
-    chip->resize(chip->sizeHint());
-    chip->show();
-    m_folderChip = chip;
-    m_folderButton->setFixedSize(chip->sizeHint());
+    auto *chip = new Chip(group.isEmpty() ? str::noFolder : group, QStringLiteral("folder"), nullptr);
+    chip->setObjectName(QStringLiteral("folderChip"));
+    static_cast<FolderButton *>(m_folderButton)->setChip(chip);
     m_folderButton->setAccessibleName(chip->text());
     refreshTags();
 }

@@ -23,7 +23,7 @@ class TitleEditor : public QPlainTextEdit {
 public:
     explicit TitleEditor(QWidget *parent = nullptr);
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 signals:
     void submitted();
@@ -76,7 +76,6 @@ private:
     FlowLayout *m_tagsFlow;
     QToolButton *m_folderButton;
     QMenu *m_folderMenu;
-    QWidget *m_folderChip = nullptr;
     QList<QWidget *> m_chips;
     TagField *m_tagField;
 };

@@ -7,6 +7,7 @@
 #include "summary_flows.h"
 
 #include "pipeline/summary_context.h"
+#include "ui/components/command_menu.h"
 #include "ui/components/symbol_widgets.h"
 #include "ui/components/text_styles.h"
 
@@ -66,7 +67,7 @@ DetailToolbar::DetailToolbar(std::shared_ptr<DetailModel> model, PageFlows *flow
 
     m_more = barButton(QStringLiteral("moreMenu"), str::moreMenu, QStringLiteral("ellipsis.circle"), this);
     m_more->setPopupMode(QToolButton::InstantPopup);
-    auto *more = new QMenu(m_more);
+    auto *more = new CommandMenu(m_more);
     more->setObjectName(QStringLiteral("moreMenuItems"));
     connect(more, &QMenu::aboutToShow, this, &DetailToolbar::fillMoreMenu);
     m_more->setMenu(more);
@@ -148,6 +149,7 @@ void DetailToolbar::fillMoreMenu()
     menu->addSeparator();
     QAction *trash = menu->addAction(str::moveToTrash);
     trash->setObjectName(QStringLiteral("moveToTrash"));
+    CommandMenu::setDestructive(trash);
     connect(trash, &QAction::triggered, this, [this] { m_model->requestTrash(); });
 }
 

@@ -31,23 +31,62 @@ namespace harklog {
 namespace {
 
 constexpr int columnMaxWidth = 880;
-constexpr int sidePadding = 36;
 
-// The scroll area's content: keeps its column at most 880 wide and centred
-// by growing its side margins with the width.
-class PageColumn : public QWidget {
+// The scroll area's content: the page's column, at most 880 wide and centred.
+// It asks for no more width than the column's least, so nothing on the page
+// makes the window's detail column wider than it is.
+class CentredColumn : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit CentredColumn(QWidget *column) : m_column(column)
+    {
+        column->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override { return m_column->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_column->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return columnHeight(columnWidth(width)); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
-        const int extra = std::max(0, width() - columnMaxWidth) / 2;
-        const QMargins want(extra + sidePadding, 26, extra + sidePadding, 40);
-        if (layout() && layout()->contentsMargins() != want)
-            layout()->setContentsMargins(want);
         QWidget::resizeEvent(event);
+        place();
     }
+
+    bool event(QEvent *event) override
+    {
+        // The column's content changed what it needs.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    int columnWidth(int width) const
+    {
+        return std::max(std::min(width, columnMaxWidth), m_column->minimumSizeHint().width());
+    }
+
+    int columnHeight(int width) const
+    {
+        const int h = m_column->heightForWidth(width);
+        return std::max(h >= 0 ? h : m_column->sizeHint().height(), m_column->minimumSizeHint().height());
+    }
+
+    void place()
+    {
+        const int w = columnWidth(width());
+        const int h = std::max(height(), columnHeight(w));
+        m_column->setGeometry((width() - w) / 2, 0, w, h);
+    }
+
+    QWidget *m_column;
 };
 
 } // namespace
@@ -78,11 +117,19 @@ DetailView::DetailView(FlowRegistry &registry, Library &library, const QString &
 
 DetailView::~DetailView()
 {
+    // Commands a window's tool bar took are the window's to remove.
+    if (m_toolbar && m_toolbar->parent() == this)
+        delete m_toolbar.data();
     // Without leave() the page only lets go: saving here could reach an
     // owner that is being destroyed.
     m_player->stop();
     if (!m_left)
         m_model->pageClosed();
+}
+
+DetailToolbar *DetailView::toolbar() const
+{
+    return m_toolbar.data();
 }
 
 void DetailView::leave()
@@ -108,23 +155,18 @@ void DetailView::buildPage()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll, 1);
 
-    m_page = new PageColumn;
+    m_page = new QWidget;
     m_page->setObjectName(QStringLiteral("pageColumn"));
     auto *column = new QVBoxLayout(m_page);
-    column->setContentsMargins(sidePadding, 26, sidePadding, 40);
+    column->setContentsMargins(36, 26, 36, 40);
     column->setSpacing(20);
 
-    m_toolbarRow = new QHBoxLayout;
-    m_toolbarRow->setSpacing(8);
-    m_toolbarRow->addStretch(1);
-    m_toolbar = new DetailToolbar(m_model, PageFlows::of(m_registry), m_page);
-    m_toolbarRow->addWidget(m_toolbar);
+    // The recording's commands belong to the window's tool bar; until a
+    // window takes them they wait, hidden, with the page.
+    m_toolbar = new DetailToolbar(m_model, PageFlows::of(m_registry), this);
+    m_toolbar->hide();
     m_header = new DetailHeader(*m_model, m_page);
-    auto *top = new QVBoxLayout;
-    top->setSpacing(0);
-    top->addLayout(m_toolbarRow);
-    top->addWidget(m_header);
-    column->addLayout(top);
+    column->addWidget(m_header);
 
     m_status = new StatusRow(*m_model, m_page);
     column->addWidget(m_status);
@@ -137,7 +179,7 @@ void DetailView::buildPage()
     m_bodies->setSpacing(0);
     column->addLayout(m_bodies);
     column->addStretch(1);
-    m_scroll->setWidget(m_page);
+    m_scroll->setWidget(new CentredColumn(m_page));
 
     auto *bar = new PlayerBar(m_player, this);
     bar->setObjectName(QStringLiteral("playerBar"));

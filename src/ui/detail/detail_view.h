@@ -24,7 +24,7 @@ class TabStrip;
 
 // The page of one recording: header, status row, tab strip and the open tab
 // in a scroll area whose column is at most 880 wide and centred, with the
-// player bar fixed below. It binds the recording's live model from the
+// player bar fixed below; its commands go to the window's tool bar. It binds the recording's live model from the
 // registry, owns the player and the dialogs, and only lays out and forwards.
 class DetailView : public QWidget {
     Q_OBJECT
@@ -42,10 +42,10 @@ public:
     // library); later calls do nothing.
     void leave();
 
-    // Room at the top right of the page for the recording's own commands.
-    QHBoxLayout *toolbarRow() const { return m_toolbarRow; }
-    // The ask button and the share and more menus.
-    DetailToolbar *toolbar() const { return m_toolbar; }
+    // The ask button and the share and more menus: the recording's commands,
+    // which the window shows in its tool bar while the page is shown. Until
+    // then they are a hidden child of the page.
+    DetailToolbar *toolbar() const;
 
     // Plays the recording from `seconds` (a slide's time, a transcript turn).
     void playFrom(double seconds);
@@ -66,8 +66,7 @@ private:
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_page = nullptr;
-    QHBoxLayout *m_toolbarRow = nullptr;
-    DetailToolbar *m_toolbar = nullptr;
+    QPointer<DetailToolbar> m_toolbar;
     DetailHeader *m_header = nullptr;
     StatusRow *m_status = nullptr;
     TabStrip *m_tabs = nullptr;

@@ -89,11 +89,9 @@ void SlidePicture::mouseReleaseEvent(QMouseEvent *event)
 // --- Clamped text
 
 ClampedLabel::ClampedLabel(QString text, int maxLines, QWidget *parent)
-    : QLabel(parent), m_full(std::move(text)), m_maxLines(maxLines)
+    : WrapLabel(parent), m_full(std::move(text)), m_maxLines(maxLines)
 {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setSelectable(true);
     setText(m_full);
 }
 
@@ -162,7 +160,7 @@ QString ClampedLabel::clamped(int width) const
 
 void ClampedLabel::resizeEvent(QResizeEvent *event)
 {
-    QLabel::resizeEvent(event);
+    WrapLabel::resizeEvent(event);
     if (width() == m_width)
         return;
     m_width = width();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/components/wrap_label.h"
+
 #include "library/slide.h"
 
 #include <QAbstractButton>
@@ -42,9 +44,10 @@ private:
     bool m_pressed = false;
 };
 
-// Text cut after its third line, with an ellipsis; selectable. Its height
-// for a width is counted from the text itself (a grid of many asks often).
-class ClampedLabel : public QLabel {
+// Text cut after its third line, with an ellipsis; selectable; a run without
+// blanks wraps anywhere. Its height for a width is counted from the text
+// itself (a grid of many asks often).
+class ClampedLabel : public WrapLabel {
     Q_OBJECT
 public:
     ClampedLabel(QString text, int maxLines, QWidget *parent = nullptr);

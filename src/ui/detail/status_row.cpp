@@ -5,6 +5,7 @@
 #include "ui/components/colors.h"
 #include "ui/components/symbol_widgets.h"
 #include "ui/components/text_styles.h"
+#include "ui/components/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,13 +31,16 @@ StatusRow::StatusRow(DetailModel &model, QWidget *parent) : QWidget(parent), m_m
     symbols::setSymbol(m_check, QStringLiteral("checkmark.circle"), 14, symbols::Tone::Secondary);
     row->addWidget(m_check, 0, Qt::AlignVCenter);
 
-    m_text = new QLabel(this);
+    // An error may hold a long run without a blank (an address, a path):
+    // it wraps anywhere rather than widen the page.
+    auto *text = new WrapLabel(this);
+    text->setSelectable(true);
+    m_text = text;
     m_text->setObjectName(QStringLiteral("statusText"));
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->setFont(style::font(style::TextStyle::Callout));
-    m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    m_text->setSizePolicy(policy);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
 
     m_close = new QToolButton(this);

@@ -143,6 +143,7 @@ QWidget *SummaryTabView::buildCardActions()
         auto *local = new QPushButton(str::summarizeLocally, actions);
         local->setObjectName(QStringLiteral("summarizeLocally"));
         local->setAutoDefault(false);
+        applyLargeControl(local);
         local->setEnabled(!busy);
         connect(local, &QPushButton::clicked, this, [this] { m_flows->summarizeOnMac(m_model); });
         engines->addWidget(local);

@@ -10,11 +10,13 @@
 #include "platform/preferences.h"
 #include "platform/whisper/whisper_api.h"
 #include "ui/components/colors.h"
+#include "ui/components/button_styles.h"
 #include "ui/components/empty_card.h"
 #include "ui/components/symbol_widgets.h"
 #include "ui/components/text_styles.h"
 #include "ui/components/tones.h"
 #include "ui/components/transcript_view.h"
+#include "ui/components/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,15 +92,14 @@ TranscriptTabView::TranscriptTabView(std::shared_ptr<DetailModel> model, PageFlo
     auto *cancel = new QPushButton(str::cancelDownload, m_downloadRow);
     cancel->setObjectName(QStringLiteral("whisperDownloadCancel"));
     cancel->setAutoDefault(false);
+    cancel->setFont(style::font(style::TextStyle::Caption));
     connect(cancel, &QPushButton::clicked, this, [this] { m_downloader.cancel(); });
     download->addWidget(cancel);
     download->addStretch(1);
     column->addWidget(m_downloadRow);
 
-    m_error = new QLabel(this);
+    m_error = new WrapLabel(this);
     m_error->setObjectName(QStringLiteral("whisperDownloadError"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
     m_error->setFont(style::font(style::TextStyle::Caption));
     QPalette red = m_error->palette();
     red.setColor(QPalette::WindowText, accentRed());
@@ -114,6 +115,7 @@ TranscriptTabView::TranscriptTabView(std::shared_ptr<DetailModel> model, PageFlo
     m_emptyAction = new QPushButton(str::transcribeButton);
     m_emptyAction->setObjectName(QStringLiteral("transcribeButton"));
     m_emptyAction->setAutoDefault(false);
+    applyLargeControl(m_emptyAction);
     connect(m_emptyAction, &QPushButton::clicked, this, [this] {
         if (m_flows)
             m_flows->transcribe(m_model);
