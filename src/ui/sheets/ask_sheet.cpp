@@ -24,6 +24,38 @@ namespace harklog {
 namespace S = strings::sheets;
 using viewbits::plainLabel;
 
+namespace {
+
+// A question of the history on one line, cut with "…" at the width the sheet
+// gives it: it never asks for the width of the whole question.
+class HistoryRow : public QPushButton {
+public:
+    explicit HistoryRow(const QString &line) : m_line(line)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {0, QPushButton::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPushButton::resizeEvent(event);
+        const int room = qMax(0, contentsRect().width() - 4);
+        // A button's text takes "&" as a mnemonic: doubled, it shows as typed.
+        QString shown = fontMetrics().elidedText(m_line, Qt::ElideRight, room);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString m_line;
+};
+
+} // namespace
+
 AskSheet::AskSheet(AskModel *model, QWidget *parent) : QDialog(parent), m_model(model)
 {
     setObjectName(QStringLiteral("askSheet"));
@@ -126,7 +158,7 @@ AskSheet::AskSheet(AskModel *model, QWidget *parent) : QDialog(parent), m_model(
         fitQuestion();
     });
     connect(model, &AskModel::changed, this, &AskSheet::refresh);
-    connect(model, &AskModel::historyChanged, this, &AskSheet::rebuildHistory);
+    connect(&AskHistory::shared(), &AskHistory::changed, this, &AskSheet::rebuildHistory);
     fitQuestion();
     rebuildHistory();
     refresh();
@@ -198,17 +230,18 @@ void AskSheet::rebuildHistory()
     heading->setFont(style::font(style::TextStyle::Headline));
     m_historyRows->addWidget(heading);
     for (const AskEntry &entry : entries) {
-        // A button's text takes "&" as a mnemonic: double it to show the question as typed.
         QString line = entry.q;
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        auto *item = viewbits::button(QString(line).replace(QLatin1Char('&'), QStringLiteral("&&")),
-                                      QStringLiteral("askHistoryItem"));
+        auto *item = new HistoryRow(line);
+        item->setObjectName(QStringLiteral("askHistoryItem"));
+        item->setAutoDefault(false);
         item->setFlat(true);
         item->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
         QPalette tint = item->palette();
         tint.setColor(QPalette::ButtonText, tint.color(QPalette::Link));
         item->setPalette(tint);
-        item->setToolTip(line);
+        item->setAccessibleName(line);
+        item->setToolTip(Qt::convertFromPlainText(entry.q));
         connect(item, &QPushButton::clicked, this, [this, entry] { m_model->choose(entry); });
         m_historyRows->addWidget(item);
     }
