@@ -8,7 +8,9 @@
 #include "ui/components/text_styles.h"
 #include "ui/settings/view_helpers.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFrame>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -157,6 +159,8 @@ AskSheet::AskSheet(AskModel *model, QWidget *parent) : QDialog(parent), m_model(
         m_model->setQuestion(m_question->toPlainText());
         fitQuestion();
     });
+    // The lines of a long question are known only once the field has its width.
+    m_question->installEventFilter(this);
     connect(model, &AskModel::changed, this, &AskSheet::refresh);
     connect(&AskHistory::shared(), &AskHistory::changed, this, &AskSheet::rebuildHistory);
     fitQuestion();
@@ -174,6 +178,14 @@ void AskSheet::showEvent(QShowEvent *event)
     }
 }
 
+bool AskSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_question && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent *>(event)->oldSize().width() != m_question->width())
+        QMetaObject::invokeMethod(this, &AskSheet::fitQuestion, Qt::QueuedConnection); // after the field re-lays its text
+    return QDialog::eventFilter(watched, event);
+}
+
 void AskSheet::askNow()
 {
     if (m_model->canAsk())
@@ -184,8 +196,11 @@ void AskSheet::fitQuestion()
 {
     // One to four lines, then it scrolls.
     int lines = 0;
-    for (QTextBlock b = m_question->document()->begin(); b.isValid() && lines <= 4; b = b.next())
+    QAbstractTextDocumentLayout *layout = m_question->document()->documentLayout();
+    for (QTextBlock b = m_question->document()->begin(); b.isValid() && lines <= 4; b = b.next()) {
+        (void)layout->blockBoundingRect(b); // lays the block out at the field's width
         lines += qMax(1, b.layout() ? b.layout()->lineCount() : 1);
+    }
     // Beyond four lines it scrolls, and only then shows its scroll bar.
     m_question->setVerticalScrollBarPolicy(lines > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = qBound(1, lines, 4);
