@@ -415,6 +415,7 @@ private slots:
         {
             QFile f(body);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(minimumModelBytes + 1));
+            QCOMPARE(f.write("lmgg"), qint64(4)); // a ggml model's first bytes
         }
         test::HttpsServer server;
         QVERIFY(server.start());

@@ -244,6 +244,7 @@ private slots:
         {
             QFile file(body);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(minimumModelBytes + 1));
+            QCOMPARE(file.write("lmgg"), qint64(4)); // a ggml model's first bytes
         }
         test::HttpsServer server;
         QVERIFY(server.start());
