@@ -10,12 +10,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFrame>
-#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextBlock>

@@ -115,8 +115,7 @@ void SetupModel::act(Row row)
             m_probes.openSoundSettings();
         break;
     case Row::Calendar:
-        break; // the sheet asks which calendar, then linkCalendar
-
+        break; // the sheet asks which calendar, then calls linkCalendar
     case Row::Whisper:
         if (m_whisperBuiltIn && !m_downloader.installed() && !m_downloader.isDownloading())
             m_downloader.start();
