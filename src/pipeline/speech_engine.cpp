@@ -49,6 +49,13 @@ Error makeError(const QString &message)
     return Error{domains::quorvix, 1, message};
 }
 
+QString japaneseUnsupportedMessage()
+{
+    // Without whisper in the build, the model download cannot help: say where whisper comes from.
+    return whisper::available() ? strings::speech::japaneseUnsupported
+                                : strings::speech::japaneseUnsupportedGetWhisper;
+}
+
 QString chooseMethod(const QString &setting, bool whisperUsable, bool platformHasJapanese)
 {
     // Keeping the platform engine where it has no Japanese would fail every
@@ -76,7 +83,7 @@ QCoro::Task<Result<TranscriptSegments>> recognizeWithPlatform(QString path, QStr
 {
     const QString modelDir = speech::modelFolder(language);
     if (modelDir.isEmpty())
-        co_return makeError(strings::speech::japaneseUnsupported);
+        co_return makeError(japaneseUnsupportedMessage());
 
     // The models ship with the system: there is nothing to install first.
     QFuture<Result<TranscriptSegments>> work = QtConcurrent::run(&speechPool(), [path, modelDir, progress]() -> Result<TranscriptSegments> {
@@ -97,7 +104,7 @@ QCoro::Task<Result<TranscriptSegments>> recognizeWithPlatform(QString path, QStr
             }
         });
         if (status == speech::RecognizeStatus::Unsupported)
-            return makeError(strings::speech::japaneseUnsupported);
+            return makeError(japaneseUnsupportedMessage());
         if (status != speech::RecognizeStatus::Ok)
             return makeError(strings::speech::recogniserFailed);
         return segments;

@@ -21,6 +21,10 @@ QString chooseMethod(const QString &setting, bool whisperUsable, bool platformHa
 // transcribe menu to show. Reads the preferences and looks for models each time.
 QString effectiveSTTMethod();
 
+// The platform engine's word for having no Japanese; a build without whisper
+// adds where whisper comes from.
+QString japaneseUnsupportedMessage();
+
 // The general error: domain "Quorvix", code 1.
 Error makeError(const QString &message);
 

@@ -7,6 +7,13 @@ namespace harklog::strings::speech {
 
 // Engine choice and the platform recogniser
 inline const QString japaneseUnsupported = QStringLiteral("このパソコンの文字起こしは日本語に対応していません");
+// The same, in a build without whisper: how to get Japanese transcription.
+inline const QString japaneseUnsupportedGetWhisper = QStringLiteral(
+    "このパソコンの文字起こしは日本語に対応していません。whisper を入れると文字にできます（README の scripts/get-whisper）");
+// Shown by the settings and the first-run setup in place of the whisper choice
+// and its download, in a build without whisper.
+inline const QString whisperHowTo =
+    QStringLiteral("日本語を正確に文字にするには whisper が要ります（README の scripts/get-whisper で入ります）");
 inline const QString installingAssets = QStringLiteral("日本語の文字起こしデータを入れています（初回だけ）");
 // "文字にしています %d%%" filled with the percentage.
 inline QString recognising(int percent)

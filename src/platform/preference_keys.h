@@ -66,8 +66,8 @@ inline const QString localModelURL = QStringLiteral("localModelURL");
 inline const QString localModelURLDefault = QStringLiteral("http://127.0.0.1:11434/v1");
 inline const QString localModelName = QStringLiteral("localModelName");
 
-// The user's own addresses (comma-separated): iCalendar cannot say which
-// attendee is the user.
+// The user's own addresses, separated by commas or blanks (see
+// splitAddresses): iCalendar cannot say which attendee is the user.
 inline const QString calendarOwnAddresses = QStringLiteral("calendarOwnAddresses");
 
 } // namespace harklog::prefs

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 namespace harklog {
 
 Preferences &Preferences::instance()
@@ -19,6 +21,12 @@ void Preferences::reopen()
 {
     m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                              QStringLiteral("Quorvix"), QStringLiteral("Quorvix"));
+}
+
+void Preferences::reload()
+{
+    // With nothing of ours pending, QSettings::sync() reads the file afresh.
+    m_settings->sync();
 }
 
 QString Preferences::fileName() const
@@ -69,6 +77,23 @@ void Preferences::persist()
 {
     m_settings->sync();
     QFile::setPermissions(m_settings->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QStringList prefs::splitAddresses(const QString &text)
+{
+    QStringList out;
+    QString piece;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == u',' || c == u'\uFF0C' || c == u'\u3001') {
+            if (!piece.isEmpty())
+                out.append(std::exchange(piece, QString()));
+        } else {
+            piece.append(c);
+        }
+    }
+    if (!piece.isEmpty())
+        out.append(piece);
+    return out;
 }
 
 } // namespace harklog

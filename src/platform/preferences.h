@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSettings>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -24,6 +25,9 @@ public:
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
 
+    // Reads the file again where it changed on disk: values are cached between
+    // the program's own writes, and other programs may write the file too.
+    void reload();
     // Re-reads the file; tests use it after pointing XDG_CONFIG_HOME elsewhere.
     void reopen();
     QString fileName() const;
@@ -37,5 +41,11 @@ private:
 
     std::unique_ptr<QSettings> m_settings;
 };
+
+namespace prefs {
+// The addresses of a list typed as "a@x.jp, b@y.jp" or "a@x.jp b@y.jp": split at
+// commas (also full-width and 、) and at any blank, empty pieces dropped.
+QStringList splitAddresses(const QString &text);
+} // namespace prefs
 
 } // namespace harklog

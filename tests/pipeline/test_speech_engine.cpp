@@ -555,7 +555,11 @@ void TestSpeechEngine::japaneseIsUnsupported()
     QStringList progress;
     auto result = QCoro::waitFor(speech_engine::transcribe(audio, [&](const QString &t) { progress << t; }));
     QVERIFY(!result.ok());
-    QCOMPARE(result.error(), speech_engine::makeError(QStringLiteral("このパソコンの文字起こしは日本語に対応していません")));
+    // A build without whisper says how to get it; one with whisper offers the model download instead.
+    const QString expected = whisper::available()
+        ? QStringLiteral("このパソコンの文字起こしは日本語に対応していません")
+        : QStringLiteral("このパソコンの文字起こしは日本語に対応していません。whisper を入れると文字にできます（README の scripts/get-whisper）");
+    QCOMPARE(result.error(), speech_engine::makeError(expected));
     QCOMPARE(result.error().domain, QStringLiteral("Quorvix"));
     QVERIFY(progress.isEmpty());
 }

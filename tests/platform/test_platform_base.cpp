@@ -58,6 +58,28 @@ private slots:
         QVERIFY(!prefs.contains(prefs::tpl));
         QCOMPARE(spy.count(), 3);
     }
+
+    void ownAddressesSplitAtCommasAndBlanks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("addresses");
+        const QStringList two = {QStringLiteral("a@x.jp"), QStringLiteral("b@y.jp")};
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("one") << QStringLiteral(" a@x.jp ") << QStringList{QStringLiteral("a@x.jp")};
+        QTest::newRow("comma") << QStringLiteral("a@x.jp,b@y.jp") << two;
+        QTest::newRow("comma and blank") << QStringLiteral("a@x.jp, b@y.jp") << two;
+        QTest::newRow("blanks only") << QStringLiteral("a@x.jp \t b@y.jp") << two;
+        QTest::newRow("full-width") << QStringLiteral("a@x.jp，b@y.jp\u3000") << two;
+        QTest::newRow("touten and lines") << QStringLiteral("a@x.jp、\nb@y.jp") << two;
+        QTest::newRow("empty pieces") << QStringLiteral(",, a@x.jp ,,b@y.jp,") << two;
+    }
+
+    void ownAddressesSplitAtCommasAndBlanks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, addresses);
+        QCOMPARE(prefs::splitAddresses(text), addresses);
+    }
 };
 
 HARKLOG_TEST_MAIN(TestPlatformBase)

@@ -9,3 +9,7 @@ set_tests_properties(test_ask_sheet PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offs
 harklog_add_test(NAME test_setup_sheet SOURCES ${CMAKE_CURRENT_LIST_DIR}/sheets/test_setup_sheet.cpp
   LIBS harklog_sheets_views Qt6::Widgets LABELS ui pulse http)
 set_tests_properties(test_setup_sheet PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+# The ask sheet opened by the application's Ctrl+K.
+harklog_add_test(NAME test_ask_prefill SOURCES ${CMAKE_CURRENT_LIST_DIR}/sheets/test_ask_prefill.cpp
+  LIBS harklog_ui_app_views Qt6::Widgets LABELS ui)
+set_tests_properties(test_ask_prefill PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -33,6 +33,7 @@ void storeFixtureSettings()
     Preferences &p = Preferences::instance();
     p.setValue(prefs::slackChannel, QStringLiteral("C0123ABCD"));
     p.setValue(prefs::notionDatabase, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    p.setValue(prefs::calendarOwnAddresses, QStringLiteral("tanaka@example.co.jp, tanaka.h@gmail.com"));
     AutomationRule sales = AutomationRule::make();
     sales.name = QStringLiteral("営業の定例");
     sales.folder = QStringLiteral("営業");
@@ -52,10 +53,10 @@ void storeFixtureSettings()
     p.setValue(prefs::askHistory, *AskModel::encodeHistory(history));
 }
 
-QWidget *settingsAt(int tab)
+QWidget *settingsAt(int tab, bool whisperBuiltIn = true)
 {
     storeFixtureSettings();
-    SettingsWindow *w = SettingsWindow::create(idleDownloader(), true);
+    SettingsWindow *w = SettingsWindow::create(idleDownloader(), whisperBuiltIn);
     if (tab == 3)
         w->models().rules->selectRow(0);
     w->tabs()->setCurrentIndex(tab);
@@ -79,6 +80,7 @@ void addSettingsScenes(SceneList &list)
     const char *tabs[] = {"settings-general", "settings-slack-claude", "settings-notion", "settings-automation"};
     for (int i = 0; i < 4; ++i)
         list.add({QString::fromLatin1(tabs[i]), QSize(680, 560), [i] { return settingsAt(i); }, 400});
+    list.add({QStringLiteral("settings-general-no-whisper"), QSize(680, 560), [] { return settingsAt(0, false); }, 400});
 
     list.add({QStringLiteral("sheet-slack-confirm"), QSize(660, 520), [] {
                   storeFixtureSettings();
@@ -105,16 +107,31 @@ void addSettingsScenes(SceneList &list)
                   return static_cast<QWidget *>(new AskSheet(model));
               },
               300});
-    list.add({QStringLiteral("sheet-setup"), QSize(600, 640), [] {
-                  SetupModel::Probes probes;
-                  probes.microphoneReady = [] { return true; };
-                  probes.calendarReady = [] { return false; };
-                  probes.screenReady = [] { return true; };
-                  probes.claudePath = QStringLiteral("/home/user/.local/bin/claude");
-                  return static_cast<QWidget *>(
-                      new SetupSheet(new SetupModel([] {}, idleDownloader(), true, nullptr, probes)));
+    list.add({QStringLiteral("sheet-ask-long-question"), QSize(680, 560), [] {
+                  storeFixtureSettings();
+                  QList<AskEntry> history = AskModel::history();
+                  history.prepend({QString(400, QChar(u'長')), QStringLiteral("## 答え\n- 一行に収まります"),
+                                   QDateTime::currentDateTimeUtc()});
+                  Preferences::instance().setValue(prefs::askHistory, *AskModel::encodeHistory(history));
+                  auto *model = new AskModel;
+                  model->choose(history.first());
+                  return static_cast<QWidget *>(new AskSheet(model));
               },
-              400});
+              300});
+    for (const bool whisperBuiltIn : {true, false}) {
+        list.add({whisperBuiltIn ? QStringLiteral("sheet-setup") : QStringLiteral("sheet-setup-no-whisper"),
+                  QSize(600, 640),
+                  [whisperBuiltIn] {
+                      SetupModel::Probes probes;
+                      probes.microphoneReady = [] { return true; };
+                      probes.calendarReady = [] { return false; };
+                      probes.screenReady = [] { return true; };
+                      probes.claudePath = QStringLiteral("/home/user/.local/bin/claude");
+                      return static_cast<QWidget *>(
+                          new SetupSheet(new SetupModel([] {}, idleDownloader(), whisperBuiltIn, nullptr, probes)));
+                  },
+                  400});
+    }
 }
 
 } // namespace harklog::screenshots

@@ -63,6 +63,8 @@ void RuleEditorModel::select(std::optional<QUuid> id)
 
 void RuleEditorModel::selectRow(int row)
 {
+    if (m_removing)
+        return; // the view following the removal, not the user
     if (row < 0 || row >= m_rules.size())
         select(std::nullopt);
     else
@@ -84,14 +86,19 @@ void RuleEditorModel::removeSelectedRule()
 {
     if (!m_selected)
         return;
-    for (qsizetype i = m_rules.size() - 1; i >= 0; --i) {
-        if (m_rules[i].id != *m_selected)
-            continue;
-        beginRemoveRows({}, int(i), int(i));
-        m_rules.removeAt(i);
+    // One row, found once: while it goes, a list view moves its current row up
+    // and reports that back as a selection, which must not become the next
+    // rule to remove.
+    const int row = currentRow();
+    if (row >= 0) {
+        m_removing = true;
+        beginRemoveRows({}, row, row);
+        m_rules.removeAt(row);
         endRemoveRows();
+        m_removing = false;
     }
-    select(std::nullopt);
+    m_selected.reset();
+    emit selectionChanged();
     m_save(m_rules);
 }
 

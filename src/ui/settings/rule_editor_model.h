@@ -53,6 +53,7 @@ private:
     QList<AutomationRule> m_rules;
     SaveFn m_save;
     std::optional<QUuid> m_selected;
+    bool m_removing = false;
 };
 
 } // namespace harklog

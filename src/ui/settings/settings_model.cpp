@@ -40,7 +40,7 @@ GeneralSettingsModel::GeneralSettingsModel(WhisperModelDownloader &downloader, b
       m_effectiveMethod([] { return speech_engine::effectiveSTTMethod(); })
 {
     static const QStringList keys = {prefs::autoSummarize, prefs::sumEngine, prefs::tpl, prefs::sttMethod,
-                                     prefs::captureScreen};
+                                     prefs::captureScreen, prefs::calendarOwnAddresses};
     connect(&Preferences::instance(), &Preferences::changed, this, [this](const QString &key) {
         if (keys.contains(key))
             emit changed();
@@ -69,6 +69,17 @@ void GeneralSettingsModel::setCaptureScreen(bool on)
 {
     if (on != captureScreen() || !Preferences::instance().contains(prefs::captureScreen))
         Preferences::instance().setValue(prefs::captureScreen, on);
+}
+
+QString GeneralSettingsModel::ownAddresses() const
+{
+    return Preferences::instance().string(prefs::calendarOwnAddresses);
+}
+
+void GeneralSettingsModel::setOwnAddresses(const QString &text)
+{
+    if (text != ownAddresses() || !Preferences::instance().contains(prefs::calendarOwnAddresses))
+        Preferences::instance().setValue(prefs::calendarOwnAddresses, text);
 }
 
 QList<Choice> GeneralSettingsModel::sumEngineChoices()

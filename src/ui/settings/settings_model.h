@@ -35,6 +35,9 @@ public:
     void setAutoSummarize(bool on);
     bool captureScreen() const;
     void setCaptureScreen(bool on);
+    // The user's own addresses, kept as typed (readers split the text).
+    QString ownAddresses() const;
+    void setOwnAddresses(const QString &text);
 
     static QList<Choice> sumEngineChoices();
     static QList<Choice> templateChoices();
@@ -127,6 +130,11 @@ public:
     bool ready() const { return m_loaded && !m_saving; }
     bool saved() const { return m_saved; }
     QString tokenTitle() const;
+
+    // The first answer has come: the field can open.
+    bool loaded() const { return m_loaded; }
+    // A save is on its way to the store.
+    bool saving() const { return m_loaded && m_saving; }
 
     QString token() const { return m_token; }
     void setToken(const QString &token);

@@ -29,6 +29,8 @@ inline const QString whisperMissing = QStringLiteral("whisper は入っていま
 inline const QString whisperInstall = QStringLiteral("入れる");
 inline const QString sectionMeeting = QStringLiteral("会議");
 inline const QString captureScreen = QStringLiteral("会議の画面の資料も残す");
+inline const QString ownAddresses = QStringLiteral("自分のメールアドレス");
+inline const QString ownAddressesHint = QStringLiteral("カレンダーの参加者から自分を外すのに使います");
 
 // Slack・Claude tab.
 inline const QString sectionSlack = QStringLiteral("Slack に議事録を送る");

@@ -6,9 +6,11 @@
 #include "settings_strings.h"
 #include "view_helpers.h"
 
+#include "pipeline/speech_strings.h"
 #include "pipeline/whisper_model.h"
 #include "ui/components/colors.h"
 #include "ui/components/symbols.h"
+#include "platform/preferences.h"
 #include "platform/whisper/whisper_api.h"
 
 #include <QCheckBox>
@@ -109,10 +111,24 @@ public:
         row->addWidget(m_progress);
         row->addStretch();
         speech->addRow(m_downloadRow);
+        // Without whisper in the build: where it comes from, in place of its row.
+        m_howTo = plainLabel(strings::speech::whisperHowTo);
+        m_howTo->setObjectName(QStringLiteral("whisperHowTo"));
+        m_howTo->setWordWrap(true);
+        makeSecondary(m_howTo);
+        speech->addRow(m_howTo);
 
         QFormLayout *meeting = sectionForm(outer, S::sectionMeeting);
         m_screen = switchBox(S::captureScreen, QStringLiteral("captureScreenSwitch"));
         meeting->addRow(m_screen);
+        m_addresses = titledField(meeting, S::ownAddresses, QStringLiteral("ownAddressesField"));
+        m_addresses->setText(model->ownAddresses());
+        auto *addressesHint = plainLabel(S::ownAddressesHint);
+        addressesHint->setObjectName(QStringLiteral("ownAddressesHint"));
+        addressesHint->setWordWrap(true);
+        addressesHint->setFont(viewbits::pixelFont(10));
+        makeSecondary(addressesHint);
+        meeting->addRow(addressesHint);
         outer->addStretch();
 
         // Only the user's own actions store: `clicked` and `activated` are not
@@ -123,6 +139,7 @@ public:
         connect(m_template, &QComboBox::activated, model, &GeneralSettingsModel::chooseTemplate);
         connect(m_stt, &QComboBox::activated, model, &GeneralSettingsModel::chooseStt);
         connect(m_install, &QPushButton::clicked, model, &GeneralSettingsModel::startDownload);
+        connect(m_addresses, &QLineEdit::textEdited, model, &GeneralSettingsModel::setOwnAddresses);
         connect(model, &GeneralSettingsModel::changed, this, &GeneralTab::refresh);
         connect(model, &GeneralSettingsModel::whisperChanged, this, &GeneralTab::refresh);
         refresh();
@@ -142,6 +159,7 @@ private:
                 whisper->setEnabled(m_model->whisperChoosable());
         const std::optional<double> progress = m_model->downloadProgress();
         m_downloadRow->setVisible(m_model->whisperBuiltIn() && !m_model->whisperInstalled());
+        m_howTo->setVisible(!m_model->whisperBuiltIn());
         m_install->setVisible(!progress);
         m_progress->setVisible(progress.has_value());
         m_progress->setValue(progress ? int(*progress * 1000) : 0);
@@ -155,7 +173,9 @@ private:
     QWidget *m_downloadRow;
     QPushButton *m_install;
     QProgressBar *m_progress;
+    QLabel *m_howTo;
     QCheckBox *m_screen;
+    QLineEdit *m_addresses;
 };
 
 // ---- Slack・Claude -----------------------------------------------------------
@@ -237,10 +257,10 @@ public:
 
         connect(m_token, &QLineEdit::textEdited, model, &NotionSettingsModel::setToken);
         // Return saves whatever the field holds: an empty field removes the token.
-        connect(m_token, &QLineEdit::returnPressed, model, [model] { model->saveToken(); });
-        connect(m_save, &QPushButton::clicked, model, [model] {
-            if (model->canSaveFromButton())
-                model->saveToken();
+        connect(m_token, &QLineEdit::returnPressed, this, [this] { save(); });
+        connect(m_save, &QPushButton::clicked, this, [this] {
+            if (m_model->canSaveFromButton())
+                save();
         });
         connect(m_database, &QLineEdit::textEdited, model, &NotionSettingsModel::setDatabase);
         connect(model, &NotionSettingsModel::stateChanged, this, &NotionTab::refresh);
@@ -253,14 +273,31 @@ public:
     }
 
 private:
+    void save()
+    {
+        // The focus stays in the token field through the save: the button
+        // closes while the store works, and Qt would hand its focus to the
+        // next field with that field's text selected.
+        m_token->setFocus(Qt::OtherFocusReason);
+        m_refocus = true;
+        m_model->saveToken();
+    }
+
     void refresh()
     {
         m_title->setText(m_model->tokenTitle());
         m_token->setAccessibleName(m_model->tokenTitle());
-        m_token->setEnabled(m_model->ready());
+        // Read-only rather than closed while a save runs, so it keeps the focus.
+        m_token->setEnabled(m_model->loaded());
+        m_token->setReadOnly(m_model->saving());
         m_save->setEnabled(m_model->canSaveFromButton());
+        if (m_refocus && m_model->ready()) {
+            m_refocus = false;
+            m_token->setFocus(Qt::OtherFocusReason);
+        }
     }
 
+    bool m_refocus = false;
     NotionSettingsModel *m_model;
     QLabel *m_title = nullptr;
     QLineEdit *m_token;
@@ -270,12 +307,32 @@ private:
 
 } // namespace
 
-SettingsWindow::SettingsWindow(SettingsModels models, QWidget *parent) : QWidget(parent, Qt::Window), m_models(models)
+SettingsWindow::SettingsWindow(ModelFactory makeModels, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_makeModels(std::move(makeModels))
 {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(S::windowTitle);
-    for (QObject *m : {static_cast<QObject *>(models.general), static_cast<QObject *>(models.slack),
-                       static_cast<QObject *>(models.notion), static_cast<QObject *>(models.rules)})
+    new QVBoxLayout(this);
+    build();
+    resize(680, 560);
+}
+
+void SettingsWindow::build()
+{
+    int shownTab = 0;
+    if (m_tabs) {
+        shownTab = m_tabs->currentIndex();
+        // The old tabs go with their models: nothing typed and not saved stays.
+        delete m_tabs;
+        for (QObject *m : {static_cast<QObject *>(m_models.general), static_cast<QObject *>(m_models.slack),
+                           static_cast<QObject *>(m_models.notion), static_cast<QObject *>(m_models.rules)})
+            delete m;
+    }
+    // Values another program left in the preferences file count too.
+    Preferences::instance().reload();
+    m_models = m_makeModels();
+    for (QObject *m : {static_cast<QObject *>(m_models.general), static_cast<QObject *>(m_models.slack),
+                       static_cast<QObject *>(m_models.notion), static_cast<QObject *>(m_models.rules)})
         m->setParent(this);
 
     m_tabs = new QTabWidget(this);
@@ -287,14 +344,26 @@ SettingsWindow::SettingsWindow(SettingsModels models, QWidget *parent) : QWidget
         page->setProperty(symbols::propertyName, symbol);
         return index;
     };
-    addTab(new GeneralTab(models.general), QStringLiteral("gearshape"), S::tabGeneral);
-    addTab(new SlackClaudeTab(models.slack), QStringLiteral("paperplane"), S::tabSlackClaude);
-    addTab(new NotionTab(models.notion), QStringLiteral("doc.text"), S::tabNotion);
-    addTab(new RuleEditorView(models.rules), QStringLiteral("gearshape.2"), S::tabAutomation);
+    addTab(new GeneralTab(m_models.general), QStringLiteral("gearshape"), S::tabGeneral);
+    addTab(new SlackClaudeTab(m_models.slack), QStringLiteral("paperplane"), S::tabSlackClaude);
+    addTab(new NotionTab(m_models.notion), QStringLiteral("doc.text"), S::tabNotion);
+    addTab(new RuleEditorView(m_models.rules), QStringLiteral("gearshape.2"), S::tabAutomation);
+    m_tabs->setCurrentIndex(shownTab);
+    layout()->addWidget(m_tabs);
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs);
-    resize(680, 560);
+void SettingsWindow::setVisible(bool visible)
+{
+    // Built before showing, so the new tabs show with the window.
+    if (visible && !isVisible() && m_stale) {
+        m_stale = false;
+        build();
+    }
+    const bool wasVisible = isVisible();
+    QWidget::setVisible(visible);
+    // Closed, not minimised: the next opening starts from the stored values.
+    if (!visible && wasVisible)
+        m_stale = true;
 }
 
 SettingsWindow *SettingsWindow::create(QWidget *parent)
@@ -304,12 +373,16 @@ SettingsWindow *SettingsWindow::create(QWidget *parent)
 
 SettingsWindow *SettingsWindow::create(WhisperModelDownloader &downloader, bool whisperBuiltIn, QWidget *parent)
 {
-    SettingsModels m;
-    m.general = new GeneralSettingsModel(downloader, whisperBuiltIn);
-    m.slack = new SlackClaudeSettingsModel;
-    m.notion = new NotionSettingsModel;
-    m.rules = RuleEditorModel::fromPreferences();
-    return new SettingsWindow(m, parent);
+    return new SettingsWindow(
+        [&downloader, whisperBuiltIn] {
+            SettingsModels m;
+            m.general = new GeneralSettingsModel(downloader, whisperBuiltIn);
+            m.slack = new SlackClaudeSettingsModel;
+            m.notion = new NotionSettingsModel;
+            m.rules = RuleEditorModel::fromPreferences();
+            return m;
+        },
+        parent);
 }
 
 } // namespace harklog

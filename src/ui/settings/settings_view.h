@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QTabWidget;
 
 namespace harklog {
@@ -21,11 +23,13 @@ struct SettingsModels {
 };
 
 // The settings window: four tabs, every change stored the moment it is made.
-// It takes ownership of the models it is given.
+// Each opening after the window was closed builds the tabs afresh from the
+// stored values, on models from `makeModels`, which the window owns.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsWindow(SettingsModels models, QWidget *parent = nullptr);
+    using ModelFactory = std::function<SettingsModels()>;
+    explicit SettingsWindow(ModelFactory makeModels, QWidget *parent = nullptr);
 
     // The window on the shared model downloader, this build's whisper support
     // and the stored rules.
@@ -36,9 +40,15 @@ public:
     const SettingsModels &models() const { return m_models; }
     QTabWidget *tabs() const { return m_tabs; }
 
+    void setVisible(bool visible) override;
+
 private:
+    void build();
+
+    ModelFactory m_makeModels;
     SettingsModels m_models;
     QTabWidget *m_tabs = nullptr;
+    bool m_stale = false;
 };
 
 } // namespace harklog

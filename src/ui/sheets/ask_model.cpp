@@ -14,6 +14,37 @@
 
 namespace harklog {
 
+AskHistory &AskHistory::shared()
+{
+    static AskHistory *history = new AskHistory;
+    return *history;
+}
+
+AskHistory::AskHistory()
+{
+    connect(&Preferences::instance(), &Preferences::changed, this, [this](const QString &key) {
+        if (key == prefs::askHistory)
+            emit changed();
+    });
+}
+
+QList<AskEntry> AskHistory::entries() const
+{
+    return AskModel::decodeHistory(Preferences::instance().bytes(prefs::askHistory));
+}
+
+bool AskHistory::add(const AskEntry &entry)
+{
+    QList<AskEntry> all = entries();
+    all.prepend(entry);
+    all = all.mid(0, AskModel::storedLimit);
+    const std::optional<QByteArray> bytes = AskModel::encodeHistory(all);
+    if (!bytes)
+        return false;
+    Preferences::instance().setValue(prefs::askHistory, *bytes); // announces the change
+    return true;
+}
+
 AskModel::AskModel(QObject *parent, AskFn askFn) : QObject(parent), m_askFn(std::move(askFn))
 {
     if (!m_askFn)
@@ -53,7 +84,7 @@ std::optional<QByteArray> AskModel::encodeHistory(const QList<AskEntry> &entries
 
 QList<AskEntry> AskModel::history()
 {
-    return decodeHistory(Preferences::instance().bytes(prefs::askHistory));
+    return AskHistory::shared().entries();
 }
 
 QList<AskEntry> AskModel::shownHistory()
@@ -86,17 +117,9 @@ QCoro::Task<> AskModel::ask()
     const AskFn askFn = m_askFn;
     QPointer<AskModel> self(this);
     const Result<QString> answered = co_await askFn(question);
-    if (answered) {
-        // Stored whether or not the sheet is still open.
-        QList<AskEntry> entries = history();
-        entries.prepend({question, answered.value(), QDateTime::currentDateTimeUtc()});
-        entries = entries.mid(0, storedLimit);
-        if (const std::optional<QByteArray> bytes = encodeHistory(entries)) {
-            Preferences::instance().setValue(prefs::askHistory, *bytes);
-            if (self)
-                emit self->historyChanged();
-        }
-    }
+    // Stored whether or not the sheet is still open.
+    if (answered)
+        AskHistory::shared().add({question, answered.value(), QDateTime::currentDateTimeUtc()});
     if (!self)
         co_return;
     if (answered)
@@ -110,6 +133,8 @@ QCoro::Task<> AskModel::ask()
 QCoro::Task<> AskModel::askPrefill()
 {
     Preferences &p = Preferences::instance();
+    // The key is put there by other programs: read the file as it is now.
+    p.reload();
     if (!p.contains(prefs::askPrefill))
         co_return;
     const QString prefill = p.string(prefs::askPrefill);

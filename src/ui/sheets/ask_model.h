@@ -22,6 +22,25 @@ struct AskEntry {
     bool operator==(const AskEntry &) const = default;
 };
 
+// The stored history, one for the whole program: it says when an answer
+// enters it, also one asked from a sheet that has closed since, so that the
+// sheet open now shows it at once.
+class AskHistory : public QObject {
+    Q_OBJECT
+public:
+    static AskHistory &shared();
+    // Read from the preferences on every call, newest first.
+    QList<AskEntry> entries() const;
+    // Puts the entry first and keeps the newest 50; false when it cannot be stored.
+    bool add(const AskEntry &entry);
+
+signals:
+    void changed();
+
+private:
+    AskHistory();
+};
+
 // The ask sheet: the question, the running ask, the answer or error, and the
 // stored history (newest first). An answer that arrives after the sheet has
 // closed still enters the history.
@@ -61,7 +80,6 @@ public:
 
 signals:
     void changed();
-    void historyChanged();
 
 private:
     AskFn m_askFn;

@@ -8,12 +8,14 @@
 #include "ui/components/text_styles.h"
 #include "ui/settings/view_helpers.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextBlock>
@@ -23,6 +25,38 @@ namespace harklog {
 
 namespace S = strings::sheets;
 using viewbits::plainLabel;
+
+namespace {
+
+// A question of the history on one line, cut with "…" at the width the sheet
+// gives it: it never asks for the width of the whole question.
+class HistoryRow : public QPushButton {
+public:
+    explicit HistoryRow(const QString &line) : m_line(line)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {0, QPushButton::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPushButton::resizeEvent(event);
+        const int room = qMax(0, contentsRect().width() - 4);
+        // A button's text takes "&" as a mnemonic: doubled, it shows as typed.
+        QString shown = fontMetrics().elidedText(m_line, Qt::ElideRight, room);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString m_line;
+};
+
+} // namespace
 
 AskSheet::AskSheet(AskModel *model, QWidget *parent) : QDialog(parent), m_model(model)
 {
@@ -125,8 +159,10 @@ AskSheet::AskSheet(AskModel *model, QWidget *parent) : QDialog(parent), m_model(
         m_model->setQuestion(m_question->toPlainText());
         fitQuestion();
     });
+    // The lines of a long question are known only once the field has its width.
+    m_question->installEventFilter(this);
     connect(model, &AskModel::changed, this, &AskSheet::refresh);
-    connect(model, &AskModel::historyChanged, this, &AskSheet::rebuildHistory);
+    connect(&AskHistory::shared(), &AskHistory::changed, this, &AskSheet::rebuildHistory);
     fitQuestion();
     rebuildHistory();
     refresh();
@@ -142,6 +178,14 @@ void AskSheet::showEvent(QShowEvent *event)
     }
 }
 
+bool AskSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_question && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent *>(event)->oldSize().width() != m_question->width())
+        QMetaObject::invokeMethod(this, &AskSheet::fitQuestion, Qt::QueuedConnection); // after the field re-lays its text
+    return QDialog::eventFilter(watched, event);
+}
+
 void AskSheet::askNow()
 {
     if (m_model->canAsk())
@@ -152,8 +196,11 @@ void AskSheet::fitQuestion()
 {
     // One to four lines, then it scrolls.
     int lines = 0;
-    for (QTextBlock b = m_question->document()->begin(); b.isValid() && lines <= 4; b = b.next())
+    QAbstractTextDocumentLayout *layout = m_question->document()->documentLayout();
+    for (QTextBlock b = m_question->document()->begin(); b.isValid() && lines <= 4; b = b.next()) {
+        (void)layout->blockBoundingRect(b); // lays the block out at the field's width
         lines += qMax(1, b.layout() ? b.layout()->lineCount() : 1);
+    }
     // Beyond four lines it scrolls, and only then shows its scroll bar.
     m_question->setVerticalScrollBarPolicy(lines > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = qBound(1, lines, 4);
@@ -198,17 +245,18 @@ void AskSheet::rebuildHistory()
     heading->setFont(style::font(style::TextStyle::Headline));
     m_historyRows->addWidget(heading);
     for (const AskEntry &entry : entries) {
-        // A button's text takes "&" as a mnemonic: double it to show the question as typed.
         QString line = entry.q;
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        auto *item = viewbits::button(QString(line).replace(QLatin1Char('&'), QStringLiteral("&&")),
-                                      QStringLiteral("askHistoryItem"));
+        auto *item = new HistoryRow(line);
+        item->setObjectName(QStringLiteral("askHistoryItem"));
+        item->setAutoDefault(false);
         item->setFlat(true);
         item->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
         QPalette tint = item->palette();
         tint.setColor(QPalette::ButtonText, tint.color(QPalette::Link));
         item->setPalette(tint);
-        item->setToolTip(line);
+        item->setAccessibleName(line);
+        item->setToolTip(Qt::convertFromPlainText(entry.q));
         connect(item, &QPushButton::clicked, this, [this, entry] { m_model->choose(entry); });
         m_historyRows->addWidget(item);
     }

@@ -50,13 +50,7 @@ SetupModel::Probes SetupModel::defaultProbes()
     p.calendarReady = calendarFolderHasCalendar;
     p.screenReady = x11::screenCapturePermitted;
     p.openSoundSettings = desktop::openScreenRecordingPrivacySettings;
-    // The calendar "permission" on Linux: the folder the calendar sync tools
-    // write to. Make it, watch it, and open it so the user can put a calendar there.
-    p.allowCalendar = [] {
-        CalendarLink::shared().start();
-        QDir().mkpath(paths::calendarsRoot());
-        desktop::openUrl(QUrl::fromLocalFile(paths::calendarsRoot()));
-    };
+    p.startCalendar = [] { CalendarLink::shared().start(); };
     p.claudePath = findClaude();
     return p;
 }
@@ -121,15 +115,48 @@ void SetupModel::act(Row row)
             m_probes.openSoundSettings();
         break;
     case Row::Calendar:
-        if (m_probes.allowCalendar)
-            m_probes.allowCalendar();
-        refresh();
-        break;
+        break; // the sheet asks which calendar, then calls linkCalendar
     case Row::Whisper:
         if (m_whisperBuiltIn && !m_downloader.installed() && !m_downloader.isDownloading())
             m_downloader.start();
         break;
     }
+}
+
+bool SetupModel::linkCalendar(const QString &path)
+{
+    const QFileInfo chosen(path);
+    const QString root = paths::calendarsRoot();
+    if (path.isEmpty() || !chosen.exists() || !QDir().mkpath(root))
+        return false;
+    const QString target = chosen.canonicalFilePath();
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    // Already read from there: inside the folder, or linked before.
+    bool present = target == canonicalRoot || target.startsWith(canonicalRoot + QLatin1Char('/'));
+    const QFileInfoList entries = QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QFileInfo &entry : entries)
+        present = present || (entry.isSymLink() && entry.canonicalFilePath() == target);
+    if (!present) {
+        // The chosen name, numbered where it is taken; a file's ends in ".ics", which the reader looks for.
+        const bool folder = chosen.isDir();
+        QString base = chosen.fileName();
+        if (!folder && base.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive))
+            base.chop(4);
+        if (base.isEmpty())
+            base = QStringLiteral("calendar");
+        const QString suffix = folder ? QString() : QStringLiteral(".ics");
+        QString name = base + suffix;
+        for (int n = 2; QFileInfo(root + QLatin1Char('/') + name).exists() ||
+                        QFileInfo(root + QLatin1Char('/') + name).isSymLink();
+             ++n)
+            name = base + QLatin1Char('-') + QString::number(n) + suffix;
+        if (!QFile::link(target, root + QLatin1Char('/') + name))
+            return false;
+    }
+    if (m_probes.startCalendar)
+        m_probes.startCalendar();
+    refresh();
+    return true;
 }
 
 void SetupModel::start()

@@ -28,7 +28,8 @@ public:
         std::function<bool()> calendarReady;   // off the main thread
         std::function<bool()> screenReady;     // on the main thread
         std::function<void()> openSoundSettings;
-        std::function<void()> allowCalendar;
+        // Starts the meeting watch once a calendar is there.
+        std::function<void()> startCalendar;
         std::optional<QString> claudePath;
     };
     static Probes defaultProbes();
@@ -38,15 +39,20 @@ public:
     ~SetupModel() override;
 
     bool isDone(Row row) const;
-    // The model row is shown only when this build carries whisper.
-    bool whisperShown() const { return m_whisperBuiltIn; }
+    // Without whisper in the build the model row says where whisper comes
+    // from instead of offering the download.
+    bool whisperBuiltIn() const { return m_whisperBuiltIn; }
     std::optional<double> downloadProgress() const;
     // "NN%": the progress truncated to a whole number.
     static QString percentText(double progress);
     std::optional<QString> claudePath() const { return m_probes.claudePath; }
 
-    // The row's button.
+    // The row's button (the calendar's chooses a calendar: linkCalendar).
     void act(Row row);
+    // The calendar row's answer on Linux: a link to the chosen .ics file or
+    // folder of them in the calendars folder, so that later changes to it are
+    // read; then the meeting watch starts. False when no link could be made.
+    bool linkCalendar(const QString &path);
     // Starts and stops the 1.5 s re-reading (while the sheet is shown); start reads at once.
     void start();
     void stop();

@@ -3,6 +3,8 @@
 #include "setup_model.h"
 #include "sheets_strings.h"
 
+#include "pipeline/speech_strings.h"
+
 #include "ui/components/button_styles.h"
 #include "ui/components/colors.h"
 #include "ui/components/symbol_widgets.h"
@@ -10,6 +12,10 @@
 #include "ui/settings/view_helpers.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPointer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +86,41 @@ QLabel *badge(bool required)
     return b;
 }
 
+// "許可する" of the calendar row: a file or a folder of them, chosen in the
+// desktop's file dialog, is linked into the calendars folder.
+void chooseCalendar(QPushButton *button, SetupModel *model)
+{
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("calendarMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto choose = [button, model](bool folder) {
+        auto *dialog = new QFileDialog(button->window(), S::setupCalendarChooser, QDir::homePath());
+        dialog->setObjectName(QStringLiteral("calendarChooser"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        if (folder) {
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly);
+        } else {
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            dialog->setNameFilter(S::setupCalendarFilter);
+        }
+        QPointer<SetupModel> target(model);
+        QObject::connect(dialog, &QFileDialog::fileSelected, model, [target](const QString &path) {
+            if (target)
+                target->linkCalendar(path);
+        });
+        dialog->open();
+    };
+    QAction *file = menu->addAction(S::setupCalendarFile);
+    file->setObjectName(QStringLiteral("calendarFileAction"));
+    QObject::connect(file, &QAction::triggered, button, [choose] { choose(false); });
+    QAction *folder = menu->addAction(S::setupCalendarFolder);
+    folder->setObjectName(QStringLiteral("calendarFolderAction"));
+    QObject::connect(folder, &QAction::triggered, button, [choose] { choose(true); });
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
 QWidget *makeRow(const RowText &t, SetupModel *model)
 {
     auto *row = new QWidget;
@@ -132,9 +173,22 @@ QWidget *makeRow(const RowText &t, SetupModel *model)
     auto *action = viewbits::button(t.action, QStringLiteral("actionButton"));
     line->addWidget(action);
     const Row which = t.row;
-    QObject::connect(action, &QPushButton::clicked, model, [model, which] { model->act(which); });
+    if (which == Row::Calendar) {
+        QObject::connect(action, &QPushButton::clicked, row, [action, model] { chooseCalendar(action, model); });
+    } else {
+        QObject::connect(action, &QPushButton::clicked, model, [model, which] { model->act(which); });
+    }
 
-    if (t.row == Row::Whisper) {
+    if (t.row == Row::Whisper && !model->whisperBuiltIn()) {
+        // Nothing to download into a build that cannot run it: where whisper comes from.
+        auto *howTo = plainLabel(strings::speech::whisperHowTo);
+        howTo->setObjectName(QStringLiteral("whisperHowTo"));
+        howTo->setWordWrap(true);
+        howTo->setFixedWidth(200);
+        howTo->setFont(style::font(style::TextStyle::Caption));
+        viewbits::makeSecondary(howTo);
+        line->addWidget(howTo);
+    } else if (t.row == Row::Whisper) {
         auto *bar = new QProgressBar;
         bar->setObjectName(QStringLiteral("progressBar"));
         bar->setRange(0, 1000);
@@ -178,8 +232,6 @@ SetupSheet::SetupSheet(SetupModel *model, QWidget *parent) : QDialog(parent), m_
     rows->setSpacing(0);
     bool first = true;
     for (const RowText &t : rowTexts()) {
-        if (t.row == Row::Whisper && !model->whisperShown())
-            continue;
         if (!first) {
             auto *divider = new QFrame;
             divider->setFrameShape(QFrame::HLine);
@@ -262,6 +314,12 @@ void SetupSheet::refresh()
         auto *row = findChild<QWidget *>(QString::fromLatin1(t.objectName));
         if (!row)
             continue;
+        if (t.row == Row::Whisper && !m_model->whisperBuiltIn()) {
+            // The line stands in for the state: nothing here can be done.
+            row->findChild<QWidget *>(QStringLiteral("doneLabel"))->setVisible(false);
+            row->findChild<QWidget *>(QStringLiteral("actionButton"))->setVisible(false);
+            continue;
+        }
         const bool done = m_model->isDone(t.row);
         const std::optional<double> progress = t.row == Row::Whisper ? m_model->downloadProgress() : std::nullopt;
         row->findChild<QWidget *>(QStringLiteral("doneLabel"))->setVisible(done);

@@ -54,6 +54,11 @@ inline const QString setupOtherTitle = QStringLiteral("相手の声（このパ�
 inline const QString setupOtherText = QStringLiteral("オンライン会議の相手の声を録ります。既定の出力から出る音を録ります");
 inline const QString setupCalendarTitle = QStringLiteral("カレンダー");
 inline const QString setupCalendarText = QStringLiteral("会議の名前と参加者を録音に付け、会議の前に知らせます");
+// The calendar row's "許可する": which calendar to read.
+inline const QString setupCalendarFile = QStringLiteral("カレンダーのファイル（.ics）を選ぶ…");
+inline const QString setupCalendarFolder = QStringLiteral("カレンダーのファイルが入ったフォルダを選ぶ…");
+inline const QString setupCalendarChooser = QStringLiteral("カレンダーを選ぶ");
+inline const QString setupCalendarFilter = QStringLiteral("カレンダー (*.ics)");
 inline const QString setupScreenTitle = QStringLiteral("画面の資料");
 inline const QString setupScreenText = QStringLiteral("会議で共有されたスライドを残して、まとめに使います");
 inline const QString setupWhisperTitle = QStringLiteral("whisper（正確な文字起こし）");

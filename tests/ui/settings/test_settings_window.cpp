@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardItemModel>
 #include <QTabWidget>
 
@@ -39,6 +40,35 @@ QByteArray prefsFile()
 {
     QFile f(Preferences::instance().fileName());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The rules as the preferences file holds them now: a copy of the file read by
+// a settings object of its own, which shares no cache with the program's.
+QStringList storedRuleNames()
+{
+    const QString copy = QDir::tempPath() + QStringLiteral("/prefs-copy.ini");
+    QFile::remove(copy);
+    if (!QFile::copy(Preferences::instance().fileName(), copy))
+        return {QStringLiteral("(no file)")};
+    QStringList names;
+    {
+        QSettings read(copy, QSettings::IniFormat);
+        const std::optional<QList<AutomationRule>> rules =
+            automation::decode(read.value(prefs::automationRules).toByteArray());
+        if (!rules)
+            return {QStringLiteral("(unreadable)")};
+        for (const AutomationRule &r : *rules)
+            names << r.name;
+    }
+    QFile::remove(copy);
+    return names;
+}
+
+AutomationRule named(const QString &name)
+{
+    AutomationRule r = AutomationRule::make();
+    r.name = name;
+    return r;
 }
 
 std::optional<QString> stored(const QString &account)
@@ -73,7 +103,7 @@ private slots:
     {
         for (const QString &key : {prefs::autoSummarize, prefs::sumEngine, prefs::tpl, prefs::sttMethod,
                                    prefs::captureScreen, prefs::automationRules, prefs::slackChannel,
-                                   prefs::notionDatabase})
+                                   prefs::notionDatabase, prefs::calendarOwnAddresses})
             Preferences::instance().remove(key);
     }
     void cleanupTestCase()
@@ -120,11 +150,129 @@ private slots:
         QCOMPARE(Preferences::instance().value(prefs::captureScreen).toBool(), true);
     }
 
-    void withoutWhisperInTheBuild()
+    // Without whisper in the build, the transcription section says where it
+    // comes from in place of the whisper choice and its download; with it, no such line.
+    void whisperLineFollowsTheBuild_data()
     {
-        auto w = open(m_idle, false);
-        QCOMPARE(find<QComboBox>(w.get(), "sttPicker")->count(), 1);
-        QVERIFY(!find<QWidget>(w.get(), "whisperDownloadRow")->isVisible());
+        QTest::addColumn<bool>("builtIn");
+        QTest::newRow("without whisper") << false;
+        QTest::newRow("with whisper") << true;
+    }
+    void whisperLineFollowsTheBuild()
+    {
+        QFETCH(bool, builtIn);
+        auto w = open(m_idle, builtIn);
+        auto *stt = find<QComboBox>(w.get(), "sttPicker");
+        QCOMPARE(stt->count(), builtIn ? 2 : 1);
+        QCOMPARE(stt->itemText(0), S::sttPlatform);
+        QCOMPARE(find<QWidget>(w.get(), "whisperDownloadRow")->isVisible(), builtIn);
+        auto *howTo = find<QLabel>(w.get(), "whisperHowTo");
+        QCOMPARE(howTo->isVisible(), !builtIn);
+        QCOMPARE(howTo->text(),
+                 QStringLiteral("日本語を正確に文字にするには whisper が要ります（README の scripts/get-whisper で入ります）"));
+        QCOMPARE(howTo->textFormat(), Qt::PlainText);
+        // The secondary style: window text at half strength.
+        QVERIFY(howTo->palette().color(QPalette::WindowText).alphaF() < 0.75);
+    }
+
+    // The user's own addresses: one field in the General tab, stored as typed.
+    void ownAddressesField()
+    {
+        Preferences::instance().setValue(prefs::calendarOwnAddresses, QStringLiteral("me@example.jp"));
+        auto w = open(m_idle);
+        auto *field = find<QLineEdit>(w.get(), "ownAddressesField");
+        QCOMPARE(field->accessibleName(), S::ownAddresses);
+        QCOMPARE(find<QLabel>(w.get(), "ownAddressesHint")->text(),
+                 QStringLiteral("カレンダーの参加者から自分を外すのに使います"));
+        QCOMPARE(field->text(), QStringLiteral("me@example.jp"));
+        field->setFocus();
+        field->end(false);
+        QTest::keyClicks(field, QStringLiteral(", me@home.jp"));
+        QCOMPARE(Preferences::instance().string(prefs::calendarOwnAddresses), QStringLiteral("me@example.jp, me@home.jp"));
+        QCOMPARE(prefs::splitAddresses(Preferences::instance().string(prefs::calendarOwnAddresses)),
+                 (QStringList{QStringLiteral("me@example.jp"), QStringLiteral("me@home.jp")}));
+    }
+
+    // Closing the window and opening it again starts from the stored values:
+    // a token typed and not saved is gone, no rule is selected, and a value
+    // another program wrote meanwhile shows.
+    void reopeningStartsAfresh()
+    {
+        QVERIFY(QCoro::waitFor(keychain::writeAsync(keychain::notionTokenAccount, std::nullopt)).ok());
+        automation::save({named(QStringLiteral("営業")), named(QStringLiteral("採用"))});
+        auto w = open(m_idle);
+        w->tabs()->setCurrentIndex(2);
+        auto *token = find<QLineEdit>(w.get(), "notionTokenField");
+        QTRY_VERIFY_WITH_TIMEOUT(token->isEnabled(), 60000);
+        QTest::keyClicks(token, QStringLiteral("secret_typed"));
+        QTest::keyClicks(find<QLineEdit>(w.get(), "notionDatabaseField"), QStringLiteral("db1"));
+        w->tabs()->setCurrentIndex(3);
+        auto *list = find<QListView>(w.get(), "ruleList");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QVERIFY(find<QWidget>(w.get(), "ruleForm")->isVisible());
+
+        w->close();
+        QFile file(Preferences::instance().fileName());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\n[General]\nslackChannel=C-from-outside\n");
+        file.close();
+        w->show();
+
+        QCOMPARE(w->tabs()->currentIndex(), 3);
+        list = find<QListView>(w.get(), "ruleList");
+        QCOMPARE(list->model()->rowCount(), 2);
+        QVERIFY(!list->currentIndex().isValid());
+        QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+        QVERIFY(find<QLabel>(w.get(), "ruleHint")->isVisible());
+        QVERIFY(!find<QPushButton>(w.get(), "removeRuleButton")->isEnabled());
+        w->tabs()->setCurrentIndex(2);
+        token = find<QLineEdit>(w.get(), "notionTokenField");
+        QTRY_VERIFY_WITH_TIMEOUT(token->isEnabled(), 60000);
+        QCOMPARE(token->text(), QString());
+        QVERIFY(!find<QPushButton>(w.get(), "saveTokenButton")->isEnabled());
+        QCOMPARE(find<QLineEdit>(w.get(), "notionDatabaseField")->text(), QStringLiteral("db1"));
+        QCOMPARE(stored(keychain::notionTokenAccount), std::nullopt);
+        w->tabs()->setCurrentIndex(1);
+        QCOMPARE(find<QLineEdit>(w.get(), "slackChannelField")->text(), QStringLiteral("C-from-outside"));
+        QCOMPARE(w->findChildren<QTabWidget *>().size(), 1);
+    }
+
+    // After a save, by the button or Return, the focus comes back to the token
+    // field and nothing else is selected: typing on goes into the token field.
+    void focusStaysWithTheToken_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("トークンを保存") << true;
+        QTest::newRow("Return") << false;
+    }
+    void focusStaysWithTheToken()
+    {
+        QFETCH(bool, byButton);
+        QVERIFY(QCoro::waitFor(keychain::writeAsync(keychain::notionTokenAccount, std::nullopt)).ok());
+        Preferences::instance().setValue(prefs::notionDatabase, QStringLiteral("0123456789abcdef"));
+        auto w = open(m_idle);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->tabs()->setCurrentIndex(2);
+        auto *token = find<QLineEdit>(w.get(), "notionTokenField");
+        auto *database = find<QLineEdit>(w.get(), "notionDatabaseField");
+        auto *title = find<QLabel>(w.get(), "notionTokenTitle");
+        QTRY_VERIFY_WITH_TIMEOUT(token->isEnabled(), 60000);
+        token->setFocus();
+        QTest::keyClicks(token, QStringLiteral("secret_focus"));
+        if (byButton)
+            QTest::mouseClick(find<QPushButton>(w.get(), "saveTokenButton"), Qt::LeftButton);
+        else
+            QTest::keyClick(token, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), token);
+        QTRY_COMPARE_WITH_TIMEOUT(title->text(), S::tokenSaved, 60000);
+        QTRY_COMPARE(QApplication::focusWidget(), token);
+        QVERIFY(!database->hasSelectedText());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QCOMPARE(database->text(), QStringLiteral("0123456789abcdef"));
+        QCOMPARE(Preferences::instance().string(prefs::notionDatabase), QStringLiteral("0123456789abcdef"));
+        QCOMPARE(token->text(), QStringLiteral("x"));
+        QCOMPARE(stored(keychain::notionTokenAccount), std::optional<QString>(QStringLiteral("secret_focus")));
     }
 
     void webhookFieldWaitsForTheStore()
@@ -218,12 +366,56 @@ private slots:
         QCOMPARE(automation::load()[0].name, QStringLiteral("新しいルール"));
     }
 
+    // "−" with the real list view: whichever of three rules is selected, it
+    // alone goes, and the file holds the other two in order. The new rule
+    // just added by "+" is the last and selected.
+    void removingOneRuleKeepsTheOthers_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("left");
+        const QStringList three = {QStringLiteral("営業"), QStringLiteral("採用"), QStringLiteral("経理")};
+        QTest::newRow("last") << 2 << QStringList{three[0], three[1]};
+        QTest::newRow("middle") << 1 << QStringList{three[0], three[2]};
+        QTest::newRow("first") << 0 << QStringList{three[1], three[2]};
+        QTest::newRow("just added") << -1 << three;
+    }
+    void removingOneRuleKeepsTheOthers()
+    {
+        QFETCH(int, row);
+        QFETCH(QStringList, left);
+        automation::save({named(QStringLiteral("営業")), named(QStringLiteral("採用")), named(QStringLiteral("経理"))});
+        auto w = open(m_idle);
+        w->tabs()->setCurrentIndex(3);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *list = find<QListView>(w.get(), "ruleList");
+        auto *remove = find<QPushButton>(w.get(), "removeRuleButton");
+        if (row < 0) {
+            QTest::mouseClick(find<QPushButton>(w.get(), "addRuleButton"), Qt::LeftButton);
+            QCOMPARE(list->currentIndex().row(), 3);
+        } else {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(row, 0)).center());
+            QCOMPARE(list->currentIndex().row(), row);
+        }
+        QVERIFY(remove->isEnabled());
+        QTest::mouseClick(remove, Qt::LeftButton);
+
+        QCOMPARE(storedRuleNames(), left);
+        QStringList shown;
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            shown << list->model()->index(i, 0).data().toString();
+        QCOMPARE(shown, left);
+        QVERIFY(find<QLabel>(w.get(), "ruleHint")->isVisible());
+        QVERIFY(!remove->isEnabled());
+    }
+
     void modelDownloadRow()
     {
         const QString body = QDir::tempPath() + QStringLiteral("/model.bin");
         {
             QFile f(body);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(minimumModelBytes + 1));
+            QCOMPARE(f.write("lmgg"), qint64(4)); // a ggml model's first bytes
         }
         test::HttpsServer server;
         QVERIFY(server.start());

@@ -21,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace harklog;
 namespace S = harklog::strings::sheets;
@@ -187,6 +189,84 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 30000);
         QCOMPARE(error->textFormat(), Qt::PlainText);
         QVERIFY(AskModel::history().isEmpty());
+    }
+
+    // A question of 400 characters without a blank stays one line cut with
+    // "…" at the sheet's width: nothing scrolls sideways and the answer keeps
+    // the sheet's width. Its tool tip is the question as plain text.
+    void longQuestionStaysOneLine()
+    {
+        const QString longQuestion = QString(400, QChar(u'問'));
+        const QString markup = QStringLiteral("<b>太字</b>&amp; ですか？");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        Preferences::instance().setValue(
+            prefs::askHistory, *AskModel::encodeHistory({{longQuestion, QStringLiteral("## 答え\n- はい"), now},
+                                                         {markup, QStringLiteral("いいえ"), now}}));
+        AskSheet sheet(new AskModel);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        const QList<QPushButton *> rows = sheet.findChildren<QPushButton *>(QStringLiteral("askHistoryItem"));
+        QCOMPARE(rows.size(), 2);
+        rows.first()->click(); // shows the stored answer beside the long question
+        auto *answer = find<MarkdownText>(&sheet, "askAnswer");
+        QTRY_VERIFY(answer->isVisible());
+        QTest::qWait(50);
+
+        auto *scroll = sheet.findChild<QScrollArea *>();
+        QWidget *viewport = scroll->viewport();
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(scroll->widget()->width() <= viewport->width());
+        QVERIFY(sheet.width() <= 680);
+        for (QWidget *w : {static_cast<QWidget *>(rows.first()), static_cast<QWidget *>(answer)})
+            QVERIFY2(w->mapTo(viewport, QPoint(w->width(), 0)).x() <= viewport->width(), w->objectName().toUtf8());
+
+        QPushButton *row = rows.first();
+        QVERIFY(row->text().endsWith(QChar(0x2026)));
+        QVERIFY(row->text().size() < longQuestion.size());
+        QVERIFY(!row->text().contains(u'\n'));
+        QVERIFY(row->fontMetrics().horizontalAdvance(row->text()) <= row->width());
+        QVERIFY(row->sizeHint().height() < 2 * row->fontMetrics().lineSpacing() + 12);
+        QCOMPARE(row->toolTip(), Qt::convertFromPlainText(longQuestion));
+        QCOMPARE(rows.last()->toolTip(), Qt::convertFromPlainText(markup));
+        QCOMPARE(rows.last()->text(), QString(markup).replace(QLatin1Char('&'), QStringLiteral("&&")));
+
+        // A narrower sheet cuts it shorter; wider again, longer.
+        const QString wide = row->text();
+        sheet.resize(480, 560);
+        QTRY_VERIFY(row->text().size() < wide.size());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        sheet.resize(680, 560);
+        QTRY_COMPARE(row->text(), wide);
+    }
+
+    // The answer to a question asked in a sheet that was closed meanwhile
+    // shows at once in the sheet that is open when it arrives.
+    void lateAnswerShowsInTheOpenSheet()
+    {
+        test::FakeClaude claude;
+        claude.setReply(says("遅れて来た答え", 1000));
+        auto *first = new AskSheet(new AskModel);
+        first->show();
+        find<QPlainTextEdit>(first, "askQuestion")->setPlainText(QStringLiteral("あとで届く？"));
+        find<QPushButton>(first, "askButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(claude.runs().size(), 1, 30000);
+        QTest::keyClick(first, Qt::Key_Escape);
+        delete first;
+
+        AskSheet second(new AskModel);
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QVERIFY(AskModel::history().isEmpty()); // still on its way
+        QVERIFY(second.findChildren<QPushButton *>(QStringLiteral("askHistoryItem")).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(second.findChildren<QPushButton *>(QStringLiteral("askHistoryItem")).size(), 1, 30000);
+        QPushButton *row = second.findChild<QPushButton *>(QStringLiteral("askHistoryItem"));
+        QVERIFY(row->isVisible());
+        QCOMPARE(row->text(), QStringLiteral("あとで届く？"));
+        // The open sheet's own state is its own: no answer shows until the row is chosen.
+        QVERIFY(!find<MarkdownText>(&second, "askAnswer")->isVisible());
+        row->click();
+        QCOMPARE(find<MarkdownText>(&second, "askAnswer")->text(), QStringLiteral("遅れて来た答え"));
     }
 
     void closingMidAnswerKeepsTheEntry()

@@ -14,7 +14,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,7 +34,7 @@ struct Flags {
     bool calendar = false;
     bool screen = false;
     int soundSettings = 0;
-    int calendarAsks = 0;
+    int calendarStarts = 0;
 };
 
 SetupModel::Probes probes(Flags *f, bool claude = false)
@@ -40,7 +44,7 @@ SetupModel::Probes probes(Flags *f, bool claude = false)
     p.calendarReady = [f] { return f->calendar; };
     p.screenReady = [f] { return f->screen; };
     p.openSoundSettings = [f] { ++f->soundSettings; };
-    p.allowCalendar = [f] { ++f->calendarAsks; f->calendar = true; };
+    p.startCalendar = [f] { ++f->calendarStarts; };
     if (claude)
         p.claudePath = QStringLiteral("/home/u/.local/bin/claude");
     return p;
@@ -111,9 +115,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shows(&sheet, "setupMicRow", "doneLabel"), 30000);
         QVERIFY(!shows(&sheet, "setupMicRow", "actionButton"));
 
-        sheet.findChild<QWidget *>(QStringLiteral("setupCalendarRow"))
-            ->findChild<QPushButton *>(QStringLiteral("actionButton"))->click();
-        QCOMPARE(f.calendarAsks, 1);
+        f.calendar = true;
         QTRY_VERIFY_WITH_TIMEOUT(shows(&sheet, "setupCalendarRow", "doneLabel"), 30000);
         sheet.findChild<QWidget *>(QStringLiteral("setupOtherRow"))
             ->findChild<QPushButton *>(QStringLiteral("actionButton"))->click();
@@ -132,7 +134,6 @@ private slots:
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("setupWhisperRow")));
         QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("setupClaudeLine")));
         // Only "始める" takes Return; the rows' buttons never do.
         for (QPushButton *b : sheet->findChildren<QPushButton *>())
@@ -151,12 +152,99 @@ private slots:
         QCOMPARE(f.soundSettings, 0);
     }
 
+    // A build without whisper: the model row keeps its texts and says where
+    // whisper comes from in place of "入れる".
+    void withoutWhisperTheRowSaysHowToGetIt()
+    {
+        Flags f;
+        SetupSheet sheet(new SetupModel([] {}, m_idle, false, nullptr, probes(&f)));
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto *row = sheet.findChild<QWidget *>(QStringLiteral("setupWhisperRow"));
+        QVERIFY(row && row->isVisible());
+        QStringList texts;
+        for (QLabel *label : row->findChildren<QLabel *>())
+            if (label->isVisible())
+                texts << label->text();
+        QVERIFY(texts.contains(S::setupWhisperTitle));
+        QVERIFY(texts.contains(S::setupWhisperText));
+        QVERIFY(texts.contains(S::setupOptional));
+        auto *howTo = row->findChild<QLabel *>(QStringLiteral("whisperHowTo"));
+        QVERIFY(howTo && howTo->isVisible());
+        QCOMPARE(howTo->text(),
+                 QStringLiteral("日本語を正確に文字にするには whisper が要ります（README の scripts/get-whisper で入ります）"));
+        QCOMPARE(howTo->textFormat(), Qt::PlainText);
+        QVERIFY(!shows(&sheet, "setupWhisperRow", "actionButton"));
+        QVERIFY(!shows(&sheet, "setupWhisperRow", "doneLabel"));
+        // The line fits the sheet.
+        QVERIFY(howTo->mapTo(&sheet, QPoint(howTo->width(), 0)).x() <= sheet.width());
+    }
+
+    // "許可する" on the calendar row: a file or a folder chosen in the file
+    // dialog is linked into the calendars folder and the row turns done.
+    void calendarChooserLinksTheChoice_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("one file") << false;
+        QTest::newRow("a folder of them") << true;
+    }
+    void calendarChooserLinksTheChoice()
+    {
+        QFETCH(bool, folder);
+        const QString root = paths::calendarsRoot();
+        QDir(root).removeRecursively();
+        const QString exports = test::sandboxRoot() + QStringLiteral("/exports");
+        QDir(exports).removeRecursively();
+        QVERIFY(QDir().mkpath(exports + QStringLiteral("/work")));
+        QFile ics(exports + QStringLiteral("/work/primary.ics"));
+        QVERIFY(ics.open(QIODevice::WriteOnly));
+        ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n");
+        ics.close();
+        const QString chosen = folder ? exports + QStringLiteral("/work") : ics.fileName();
+
+        Flags f;
+        SetupModel::Probes p = probes(&f);
+        p.calendarReady = SetupModel::defaultProbes().calendarReady; // the real folder
+        SetupSheet sheet(new SetupModel([] {}, m_idle, true, nullptr, p));
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(shows(&sheet, "setupCalendarRow", "actionButton"));
+
+        auto *allow = sheet.findChild<QWidget *>(QStringLiteral("setupCalendarRow"))
+                          ->findChild<QPushButton *>(QStringLiteral("actionButton"));
+        QTest::mouseClick(allow, Qt::LeftButton);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = sheet.findChild<QMenu *>(QStringLiteral("calendarMenu"))) && menu->isVisible());
+        menu->setActiveAction(menu->findChild<QAction *>(folder ? QStringLiteral("calendarFolderAction")
+                                                                : QStringLiteral("calendarFileAction")));
+        QTest::keyClick(menu, Qt::Key_Return);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = sheet.findChild<QFileDialog *>(QStringLiteral("calendarChooser"))) && dialog->isVisible());
+        QCOMPARE(dialog->fileMode(), folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+        QTimer::singleShot(0, dialog, [dialog, chosen] {
+            dialog->selectFile(chosen);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
+        });
+        QTRY_VERIFY(!sheet.findChild<QFileDialog *>(QStringLiteral("calendarChooser")));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(&sheet, "setupCalendarRow", "doneLabel"), 30000);
+        QCOMPARE(f.calendarStarts, 1);
+        // The same calendar chosen again is not linked twice.
+        QVERIFY(sheet.model()->linkCalendar(chosen));
+        const QFileInfoList links = QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        QCOMPARE(links.size(), 1);
+        QVERIFY(links.first().isSymLink());
+        QCOMPARE(links.first().fileName(), folder ? QStringLiteral("work") : QStringLiteral("primary.ics"));
+        QCOMPARE(links.first().symLinkTarget(), QFileInfo(chosen).canonicalFilePath());
+        QDir(root).removeRecursively();
+    }
+
     void modelRowFollowsTheDownload()
     {
         const QString body = QDir::tempPath() + QStringLiteral("/model.bin");
         {
             QFile file(body);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(minimumModelBytes + 1));
+            QCOMPARE(file.write("lmgg"), qint64(4)); // a ggml model's first bytes
         }
         test::HttpsServer server;
         QVERIFY(server.start());
