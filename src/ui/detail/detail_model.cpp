@@ -393,7 +393,7 @@ void DetailModel::copyTranscript()
 
 QString DetailModel::trashQuestion() const
 {
-    return str::trashQuestionOpen + m_recording.title + str::trashQuestionClose;
+    return str::trashQuestionOpen + text::bidiIsolated(m_recording.title) + str::trashQuestionClose;
 }
 
 void DetailModel::requestTrash()

@@ -13,11 +13,13 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTextLayout>
 #include <QTimeZone>
 
 #include <QCoro/QCoroSignal>
@@ -443,6 +445,31 @@ private slots:
         QCOMPARE(m.status(), QStringLiteral("コピーしました"));
     }
 
+    // A direction mark in the title moves none of the question around it.
+    void trashQuestionKeepsItsOrder()
+    {
+        Recording r = storeFixture();
+        r.title = QStringLiteral("\u202Eabc");
+        storeRecord(r);
+        Library library;
+        DetailModel m(library, kId);
+        m.load();
+        const QString question = m.trashQuestion();
+        QVERIFY(question.contains(QStringLiteral("\u202Eabc")));
+        QTextLayout layout(question, QFont());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(10000);
+        layout.endLayout();
+        const qsizetype from = question.indexOf(QStringLiteral("」をゴミ箱"));
+        qreal previous = line.cursorToX(0);
+        for (qsizetype i = from; i < question.size(); ++i) {
+            const qreal x = line.cursorToX(int(i));
+            QVERIFY2(x > previous, qPrintable(QString::number(i)));
+            previous = x;
+        }
+    }
+
     // The real desktop Trash under this test's XDG_DATA_HOME; afterwards no
     // write of the page makes the folder again.
     void trashThenWritesCreateNothing()
@@ -453,7 +480,7 @@ private slots:
         DetailModel m(library, kId);
         m.load();
         m.setTitle(QStringLiteral("編集中"));
-        QCOMPARE(m.trashQuestion(), QStringLiteral("「週次定例」をゴミ箱に入れますか？"));
+        QCOMPARE(m.trashQuestion(), QStringLiteral("「\u2068週次定例\u2069」をゴミ箱に入れますか？"));
 
         QVERIFY(m.moveToTrash().ok());
         QVERIFY(!QFileInfo::exists(r.folder()));

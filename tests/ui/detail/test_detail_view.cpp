@@ -350,7 +350,7 @@ private slots:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
         QCOMPARE(box->objectName(), QStringLiteral("trashDialog"));
-        QCOMPARE(box->text(), QStringLiteral("「週次定例」をゴミ箱に入れますか？"));
+        QCOMPARE(box->text(), QStringLiteral("「\u2068週次定例\u2069」をゴミ箱に入れますか？"));
         QCOMPARE(box->informativeText(), QStringLiteral("ゴミ箱から戻せます。"));
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("trashConfirm")), Qt::LeftButton);
         QVERIFY(!QFileInfo::exists(r.folder()));

@@ -246,7 +246,7 @@ private slots:
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->show();
         QCOMPARE(find<QLabel>(sheet, "automationLead")->text(),
-                 S::automationLeadOpen + meeting().title + S::automationLeadClose);
+                 S::automationLeadOpen + QChar(0x2068) + meeting().title + QChar(0x2069) + S::automationLeadClose);
         QCOMPARE(find<QLabel>(sheet, "automationLead")->textFormat(), Qt::PlainText);
         const QList<QCheckBox *> checks = sheet->findChildren<QCheckBox *>(QStringLiteral("ruleCheck"));
         QCOMPARE(checks.size(), 2);
