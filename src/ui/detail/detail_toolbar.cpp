@@ -72,6 +72,8 @@ DetailToolbar::DetailToolbar(std::shared_ptr<DetailModel> model, PageFlows *flow
     m_more->setMenu(more);
     row->addWidget(m_more);
 
+    if (m_flows)
+        connect(m_flows, &PageFlows::availabilityChanged, this, &DetailToolbar::refresh);
     refresh();
 }
 

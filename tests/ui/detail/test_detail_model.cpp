@@ -1,10 +1,12 @@
 #include "test_env.h"
 
 #include "ui/detail/detail_model.h"
+#include "ui/detail/detail_strings.h"
 #include "ui/detail/flow_registry.h"
 
 #include "common/fileio.h"
 #include "library/library.h"
+#include "library/library_strings.h"
 #include "library/slides_file.h"
 #include "library/summary_names.h"
 #include "platform/preference_keys.h"
@@ -178,8 +180,8 @@ private slots:
         QVERIFY(!m.onlineMeeting());
     }
 
-    // Unreadable files read as absent: no message, empty fields, and a
-    // transcription is asked for.
+    // Unreadable slides read as none, without a message; a transcript that
+    // is not UTF-8 is kept (no transcription is asked for) and named.
     void tabStrip_data()
     {
         QTest::addColumn<QByteArray>("slidesJson");
@@ -207,8 +209,8 @@ private slots:
         m.load();
         QCOMPARE(tabTitles(m), tabs);
         QCOMPARE(m.transcript(), QString());
-        QCOMPARE(wanted.size(), 1);
-        QCOMPARE(m.status(), QString());
+        QCOMPARE(wanted.size(), 0);
+        QCOMPARE(m.status(), strings::detail::transcriptUnreadablePrefix + strings::library::notUtf8);
     }
 
     void templateChangeReloadsSummaryAndKeepsTab()
