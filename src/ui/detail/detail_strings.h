@@ -73,6 +73,10 @@ inline const QString gmailDrafting = QStringLiteral("Gmailに下書きを作っ�
 inline const QString gmailDraftedPrefix = QStringLiteral("Gmailの下書きに保存しました：");
 inline const QString exportedPrefix = QStringLiteral("書き出しました：");
 inline const QString exportFailedPrefix = QStringLiteral("書き出せませんでした：");
+// "「notes.md」はすでにあります。置き換えますか？"
+inline const QString replaceQuestionOpen = QStringLiteral("「");
+inline const QString replaceQuestionClose = QStringLiteral("」はすでにあります。置き換えますか？");
+inline const QString replaceButton = QStringLiteral("置き換える");
 
 // Transcript tab.
 inline const QString seekHint = QStringLiteral("時刻を押すと、そこから聞けます");
