@@ -28,9 +28,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -516,6 +520,56 @@ private slots:
         localServer = false;
         activate();
         QVERIFY(!shown("summarizeLocally"));
+    }
+
+    // The export as a person makes it: the save dialog, a name typed without
+    // ".md", and the replace question for the file that is really there.
+    void exportThroughTheSaveDialog()
+    {
+        const Recording rec = store();
+        writeBytes(rec.filePath(QStringLiteral("transcript.txt")), QByteArray("[00:01] 予算の話\n"));
+        const QString folder = QDir::homePath();
+        writeBytes(folder + QStringLiteral("/notes.txt.md"), QByteArray("前からある"));
+        writeBytes(folder + QStringLiteral("/notes.txt"), QByteArray("別のファイル"));
+        Library library;
+        FlowRegistry registry(library);
+        PageFlows flows(registry, services());
+        QWidget window;
+        auto *view = new DetailView(registry, library, kId, &window);
+        window.resize(900, 700);
+        window.show();
+
+        QString asked;
+        bool answered = false;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                name->setText(QStringLiteral("notes.txt"));
+                QTest::keyClick(name, Qt::Key_Return);
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal); box && !answered) {
+                answered = true;
+                asked = box->text();
+                QCOMPARE(box->textFormat(), Qt::PlainText);
+                if (auto *replace = box->findChild<QPushButton *>(QStringLiteral("replaceExportConfirm")))
+                    replace->click();
+                else
+                    box->reject();
+            }
+        });
+        driver.start();
+        QMenu *share = window.findChild<QToolButton *>(QStringLiteral("shareMenu"))->menu();
+        emit share->aboutToShow();
+        share->findChild<QAction *>(QStringLiteral("exportMarkdown"))->trigger();
+        driver.stop();
+
+        QCOMPARE(asked, str::replaceQuestionOpen + QChar(0x2068) + QStringLiteral("notes.txt.md") + QChar(0x2069) +
+                            str::replaceQuestionClose);
+        QVERIFY(bytesOf(folder + QStringLiteral("/notes.txt.md"))->startsWith("# 週次定例\n"));
+        QCOMPARE(bytesOf(folder + QStringLiteral("/notes.txt")), std::optional<QByteArray>(QByteArray("別のファイル")));
+        QCOMPARE(view->model().status(), str::exportedPrefix + QStringLiteral("notes.txt.md"));
     }
 
     // Rules that ask first open their sheet over the page that shows the recording.
