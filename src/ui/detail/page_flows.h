@@ -18,7 +18,7 @@ class DetailModel;
 // recording), the Gmail draft beside them. Also gives the registry the
 // automatic transcription a page asks for when it finds no transcript.
 // Each start returns false when it started nothing; a content flow refused
-// because another runs puts "ほかの処理が…" in the status line. Made once beside the
+// because another runs says so in the status line. Made once beside the
 // registry, which parents it; pages find it with of().
 class PageFlows : public QObject {
     Q_OBJECT
