@@ -1,6 +1,7 @@
 // The page's transcript and summary tabs and its toolbar, found by objectName,
 // on a fixture recording with a stand-in speech engine.
 #include "fake_claude.h"
+#include "https_server.h"
 #include "test_env.h"
 
 #include "ui/detail/detail_model.h"
@@ -17,6 +18,7 @@
 #include "library/library_strings.h"
 #include "library/summary_names.h"
 #include "pipeline/whisper_model.h"
+#include "platform/llm/local_model.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
 #include "platform/whisper/whisper_api.h"
@@ -465,18 +467,26 @@ private slots:
     }
 
     // The ask button and the summary card's engine buttons follow what is
-    // installed now: looked for again when the window comes to the front or
-    // the page is shown again.
+    // there now: `claude` installed or removed, the local model server gone,
+    // seen when the window comes to the front or the page is shown again.
     void availabilityFollowsLive()
     {
         const Recording rec = store();
         writeBytes(rec.filePath(QStringLiteral("transcript.txt")), QByteArray("[00:01] 予算の話\n"));
-        bool localServer = false;
+        auto server = std::make_unique<test::HttpsServer>(false);
+        QVERIFY(server->start());
+        server->setHandler([](const test::HttpsServer::Request &) {
+            return test::HttpsServer::Reply{200, R"({"data":[{"id":"gemma-3"}]})"};
+        });
+        Preferences::instance().remove(prefs::localModelName);
+        Preferences::instance().setValue(prefs::localModelURL, server->url(QStringLiteral("/v1")).toString());
+        QCOMPARE(QCoro::waitFor(llm::LocalModel::instance().check()), llm::Availability::Available);
+
         FlowServices s = services();
-        s.claudeFound = FlowServices::standard().claudeFound;
-        s.localModelUnavailable = [&localServer] {
-            return localServer ? std::optional<QString>() : std::optional<QString>(QStringLiteral("使えません"));
-        };
+        const FlowServices standard = FlowServices::standard();
+        s.claudeFound = standard.claudeFound;
+        s.localModelUnavailable = standard.localModelUnavailable;
+        s.recheckLocalModel = standard.recheckLocalModel;
         Library library;
         FlowRegistry registry(library);
         PageFlows flows(registry, s);
@@ -493,33 +503,33 @@ private slots:
             window.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&window));
         };
+        // Replaced buttons wait for deletion, hidden: any one shown counts.
         const auto shown = [&](const char *name) {
-            auto *b = window.findChild<QAbstractButton *>(QString::fromLatin1(name));
-            return b && b->isVisibleTo(&window);
+            const auto buttons = window.findChildren<QAbstractButton *>(QString::fromLatin1(name));
+            return std::any_of(buttons.begin(), buttons.end(), [&](QAbstractButton *b) { return b->isVisibleTo(&window); });
         };
         activate();
         QVERIFY(!shown("askButton"));
         QVERIFY(!shown("summarizeWithClaude"));
+        QVERIFY(shown("summarizeLocally"));
 
+        // `claude` comes and the model server stops while the window is elsewhere.
         auto claude = std::make_unique<test::FakeClaude>();
+        server.reset();
         QVERIFY(!shown("askButton")); // nothing looks until the window comes back
         activate();
         QVERIFY(shown("askButton"));
         QVERIFY(shown("summarizeWithClaude"));
-        QVERIFY(!shown("summarizeLocally"));
+        QTRY_VERIFY(!shown("summarizeLocally")); // the server is asked again; its answer comes later
 
-        // The server comes up and `claude` goes while the page is away.
-        localServer = true;
+        // `claude` goes while the page is away.
         claude.reset();
         view->hide();
         view->show();
         QVERIFY(!shown("askButton"));
         QVERIFY(!shown("summarizeWithClaude"));
-        QVERIFY(shown("summarizeLocally"));
-
-        localServer = false;
-        activate();
-        QVERIFY(!shown("summarizeLocally"));
+        QVERIFY(shown("openInAI_Gemini")); // the web assistants stay
+        Preferences::instance().remove(prefs::localModelURL);
     }
 
     // The export as a person makes it: the save dialog, a name typed without
