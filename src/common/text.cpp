@@ -101,6 +101,11 @@ bool isValidUtf8(QByteArrayView bytes)
     return decodeUtf8(bytes).has_value();
 }
 
+QString bidiIsolated(const QString &s)
+{
+    return QChar(0x2068) + s + QChar(0x2069);
+}
+
 QString uuidText(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();

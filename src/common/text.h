@@ -37,6 +37,10 @@ bool isSinglePathComponent(QStringView name);
 std::optional<QString> decodeUtf8(QByteArrayView bytes);
 bool isValidUtf8(QByteArrayView bytes);
 
+// `s` between FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE, for showing
+// it joined with other text: no direction mark inside moves anything outside.
+QString bidiIsolated(const QString &s);
+
 // A UUID the way the program writes it: upper case, without braces.
 QString uuidText(const QUuid &id);
 // A fresh random UUID as uuidText().

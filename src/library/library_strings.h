@@ -25,6 +25,10 @@ inline const QString noPermission = QStringLiteral("ファイルにアクセス�
 inline const QString diskFull = QStringLiteral("ディスクの空きが足りません");
 inline const QString readOnly = QStringLiteral("書き込みできない場所です");
 inline const QString copyFailed = QStringLiteral("ファイルをコピーできませんでした");
+inline const QString readFailed = QStringLiteral("ファイルを読み込めませんでした");
+inline const QString tooLarge = QStringLiteral("ファイルが大きすぎます");
+inline const QString notUtf8 = QStringLiteral("UTF-8のテキストではありません");
+inline const QString outsideRecordings = QStringLiteral("録音フォルダの外にあるファイルです");
 
 // The Markdown export of one recording.
 inline const QString exportSummaryHead = QStringLiteral("## まとめ（");

@@ -231,6 +231,11 @@ std::optional<QString> Recording::transcriptText() const
     return readText(QStringLiteral("transcript.txt"));
 }
 
+recording_files::TextFile Recording::transcriptFile() const
+{
+    return recording_files::readTextFile(Library::recordingsRoot(), id, QStringLiteral("transcript.txt"));
+}
+
 QString Recording::otherSpeakerLabel() const
 {
     if (attendees && attendees->size() == 1) {

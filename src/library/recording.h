@@ -11,6 +11,10 @@
 
 namespace harklog {
 
+namespace recording_files {
+struct TextFile;
+}
+
 // One recording's record, stored as "info.json" in the recording's folder.
 // Identity is `id` (also the folder name); equality covers all ten fields.
 struct Recording {
@@ -45,6 +49,8 @@ struct Recording {
     std::optional<QString> readText(const QString &name) const;
     std::optional<QString> memoText() const;
     std::optional<QString> transcriptText() const;
+    // "transcript.txt", telling a missing file from an unreadable one.
+    recording_files::TextFile transcriptFile() const;
     // Replaces a file of the folder (a transcript, a summary) in one step;
     // never through a link, into a FIFO, or into a folder that really lies
     // outside the recordings root.

@@ -1,5 +1,6 @@
 #include "recording_files.h"
 
+#include "library_strings.h"
 #include "library_work.h"
 
 #include "common/fileio.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace harklog::recording_files {
 
@@ -98,6 +100,48 @@ std::optional<QString> readText(const QString &root, const QString &id, const QS
     if (!bytes)
         return std::nullopt;
     return text::decodeUtf8(*bytes);
+}
+
+TextFile readTextFile(const QString &root, const QString &id, const QString &name, qint64 limit)
+{
+    namespace S = strings::library;
+    TextFile file;
+    const auto unreadable = [&file](const QString &problem) {
+        file.state = TextFile::State::Unreadable;
+        file.problem = problem;
+        return file;
+    };
+    if (!text::isSinglePathComponent(id) || !text::isSinglePathComponent(name))
+        return file;
+    const QString path = root + u'/' + id + u'/' + name;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return file;
+        return unreadable(errno == EACCES ? S::noPermission : S::readFailed);
+    }
+    if (const auto bytes = readFile(root, id, name, limit)) {
+        const auto decoded = text::decodeUtf8(*bytes);
+        if (!decoded)
+            return unreadable(S::notUtf8);
+        file.state = TextFile::State::Read;
+        file.text = *decoded;
+        file.size = bytes->size();
+        return file;
+    }
+    // It is there but did not read: say why, from what the file is now.
+    if (::stat(native.constData(), &st) != 0)
+        return unreadable(errno == ENOENT ? S::fileMissing : errno == EACCES ? S::noPermission : S::readFailed);
+    if (!S_ISREG(st.st_mode))
+        return unreadable(S::notRegularFile);
+    if (st.st_size > limit)
+        return unreadable(S::tooLarge);
+    if (!fileio::isInside(fileio::canonicalPath(path), fileio::canonicalPath(root)))
+        return unreadable(S::outsideRecordings);
+    if (::access(native.constData(), R_OK) != 0)
+        return unreadable(S::noPermission);
+    return unreadable(S::readFailed);
 }
 
 bool hasFile(const QString &root, const QString &id, const QString &name, const QString &canonicalRoot)

@@ -37,6 +37,20 @@ std::optional<QByteArray> readFile(const QString &root, const QString &id, const
 // The same as UTF-8 text; absent also when not valid UTF-8.
 std::optional<QString> readText(const QString &root, const QString &id, const QString &name,
                                 qint64 limit = textLimit, const QString &canonicalRoot = {});
+// What reading a text file of a recording found: no file, its text, or a
+// file that is there but cannot be read (and must not be taken for none).
+struct TextFile {
+    enum class State { Missing, Read, Unreadable };
+    State state = State::Missing;
+    QString text;    // when Read
+    qint64 size = 0; // bytes read, when Read
+    QString problem; // why not, in Japanese, when Unreadable
+};
+// A file of a recording as UTF-8 text within `limit`, telling a missing file
+// from one that is there but unreadable, too large, not UTF-8 or not a
+// regular file inside the root.
+TextFile readTextFile(const QString &root, const QString &id, const QString &name, qint64 limit = textLimit);
+
 // Whether a regular file is there, really inside the root.
 bool hasFile(const QString &root, const QString &id, const QString &name, const QString &canonicalRoot = {});
 

@@ -7,6 +7,8 @@
 
 #include "common/fileio.h"
 #include "library/library.h"
+#include "library/library_strings.h"
+#include "library/recording_files.h"
 #include "library/summary_names.h"
 
 #include <QCryptographicHash>
@@ -207,20 +209,29 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("readable");
-        QTest::newRow("healthy") << healthy << true;
-        QTest::newRow("linked transcript") << "linked-transcript" << false;
-        QTest::newRow("FIFO transcript") << "fifo-transcript" << false;
-        QTest::newRow("/dev/zero transcript") << "zero-transcript" << false;
-        QTest::newRow("200 MB transcript") << "huge-transcript" << false;
-        QTest::newRow("linked folder") << "linked-folder" << false;
+        // Why the transcript is not read: it is there, so it is never taken for none.
+        QTest::addColumn<QString>("problem");
+        namespace S = strings::library;
+        QTest::newRow("healthy") << healthy << true << QString();
+        QTest::newRow("linked transcript") << "linked-transcript" << false << S::outsideRecordings;
+        QTest::newRow("FIFO transcript") << "fifo-transcript" << false << S::notRegularFile;
+        QTest::newRow("/dev/zero transcript") << "zero-transcript" << false << S::notRegularFile;
+        QTest::newRow("200 MB transcript") << "huge-transcript" << false << S::tooLarge;
+        QTest::newRow("linked folder") << "linked-folder" << false << S::outsideRecordings;
     }
 
     void readsStayInsideAndBounded()
     {
         QFETCH(QString, id);
         QFETCH(bool, readable);
+        QFETCH(QString, problem);
         const Recording r = record(id);
         QCOMPARE(bool(r.transcriptText()), readable);
+        const recording_files::TextFile transcript = r.transcriptFile();
+        using State = recording_files::TextFile::State;
+        QCOMPARE(transcript.state, readable ? State::Read : State::Unreadable);
+        QCOMPARE(transcript.problem, problem);
+        QCOMPARE(transcript.text, r.transcriptText().value_or(QString()));
         QVERIFY(!r.memoText());
         QVERIFY(r.existingSummaryNames().isEmpty() || id == u"fifo-transcript");
     }

@@ -4,6 +4,9 @@
 #include "ui/library/sidebar_model.h"
 
 #include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QTextLayout>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -137,8 +140,50 @@ private slots:
         r.tracks = QStringList{QStringLiteral("mic.caf"), QStringLiteral("system.caf")};
         r.date = at(2025, 3, 5, 14, 5);
         QCOMPARE(SidebarModel::rowTitle(r), QStringLiteral("  "));
-        QCOMPARE(SidebarModel::rowSubtitle(r, now), QStringLiteral("3月5日(水) 14:05 · 2分 · 営業"));
+        QCOMPARE(SidebarModel::rowSubtitle(r, now), QStringLiteral("3月5日(水) 14:05 · 2分 · \u2068営業\u2069"));
         QCOMPARE(SidebarModel::rowSymbol(r), QStringLiteral("person.2.wave.2"));
+    }
+
+    // A direction mark in a folder stays inside it: joined with the time and
+    // length, the folder is isolated, and "· 45分" is drawn where it was,
+    // left to right. The stored text is unchanged.
+    void directionMarksStayInTheirField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("right-to-left override") << QStringLiteral("\u202Eabc");
+        QTest::newRow("right-to-left embedding, unclosed") << QStringLiteral("\u202Bשלום");
+        QTest::newRow("stray pop") << QStringLiteral("abc\u202C\u2069");
+        QTest::newRow("Hebrew") << QStringLiteral("שלום");
+    }
+    void directionMarksStayInTheirField()
+    {
+        QFETCH(QString, field);
+        const QDateTime now = at(2025, 6, 10, 15, 0);
+        Recording r;
+        r.date = at(2025, 6, 10, 14, 5);
+        r.duration = 45 * 60;
+        r.group = field;
+        const QString subtitle = SidebarModel::rowSubtitle(r, now);
+        QCOMPARE(subtitle, QStringLiteral("14:05 · 45分 · ") + QChar(0x2068) + field + QChar(0x2069));
+        QCOMPARE(r.group, std::optional<QString>(field));
+
+        // Drawn as the row draws it, "· 45分" keeps its place and order.
+        QTextLayout layout(subtitle, QFont());
+        QTextOption option;
+        option.setTextDirection(Qt::LayoutDirectionAuto);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(10000);
+        layout.endLayout();
+        const qsizetype from = subtitle.indexOf(QStringLiteral("· 45分"));
+        QVERIFY(from >= 0);
+        qreal previous = -1;
+        for (qsizetype i = from; i <= from + 4; ++i) {
+            const qreal x = line.cursorToX(int(i));
+            QVERIFY2(x > previous, qPrintable(QString::number(i)));
+            previous = x;
+        }
     }
 
     void sectionsInOrderOfFirstAppearance()
@@ -291,5 +336,5 @@ private slots:
     }
 };
 
-HARKLOG_TEST_MAIN(TestSidebarModel)
+HARKLOG_TEST_GUIAPP_MAIN(TestSidebarModel)
 #include "test_sidebar_model.moc"

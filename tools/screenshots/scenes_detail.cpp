@@ -300,6 +300,14 @@ void addDetailScenes(SceneList &list)
                       QStringLiteral("transcribeMenu")));
     list.add(menuPage(QStringLiteral("detail-share-menu"), DetailModel::SummaryTab, QStringLiteral("shareMenu")));
     list.add(menuPage(QStringLiteral("detail-more-menu"), DetailModel::SummaryTab, QStringLiteral("moreMenu")));
+    list.add(page(QStringLiteral("detail-transcript-unreadable"), [](DetailView &view) {
+        // "会議メモ" in Shift_JIS: kept, and named instead of transcribed over.
+        const Recording &rec = view.model().recording();
+        (void)fileio::writeAtomically(rec.filePath(QStringLiteral("transcript.txt")),
+                                      QByteArray::fromHex("89ef8b63838183820a"));
+        view.model().load();
+        view.model().setTab(DetailModel::TranscriptTab);
+    }));
     list.add(page(QStringLiteral("detail-summary-empty"), [](DetailView &view) {
         view.model().reloadSummary(QStringLiteral("議事録"));
     }));

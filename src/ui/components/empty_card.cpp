@@ -64,6 +64,8 @@ void EmptyCard::setActions(QWidget *actions)
 {
     if (m_actions) {
         m_column->removeWidget(m_actions);
+        // Gone at once, though deleted later (it may be sending the click that replaced it).
+        m_actions->hide();
         m_actions->deleteLater();
     }
     m_actions = actions;

@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -264,7 +265,10 @@ void DetailHeader::refreshMeta()
     m_duration->setText(m_model.durationText());
     const QString attendees = m_model.attendeeLabel();
     m_attendeesText->setText(attendees);
-    m_attendees->setToolTip(m_model.attendeeHelp());
+    // Names come from calendar invitations: never markup (a tool tip that
+    // looks like HTML is shown as rich text, pictures and all).
+    const QString help = m_model.attendeeHelp();
+    m_attendees->setToolTip(help.isEmpty() ? QString() : Qt::convertFromPlainText(help));
     m_attendees->setVisible(!attendees.isEmpty());
     m_online->setVisible(m_model.onlineMeeting());
 }
@@ -303,7 +307,8 @@ void DetailHeader::fillFolderMenu()
 {
     m_folderMenu->clear();
     for (const FolderEntry &entry : m_model.folderEntries()) {
-        QAction *action = m_folderMenu->addAction(entry.name);
+        // "&" in a name is a character, not a mnemonic mark.
+        QAction *action = m_folderMenu->addAction(QString(entry.name).replace(u'&', QStringLiteral("&&")));
         action->setCheckable(entry.current);
         action->setChecked(entry.current);
         const QString name = entry.name;

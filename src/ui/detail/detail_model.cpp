@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "common/time.h"
 #include "library/library.h"
+#include "library/recording_files.h"
 #include "library/slides_file.h"
 #include "library/summary_names.h"
 #include "platform/desktop/desktop.h"
@@ -65,10 +66,19 @@ void DetailModel::refreshRecording()
 
 void DetailModel::setTranscript(const QString &text)
 {
-    if (m_transcript == text)
+    if (m_transcript == text && m_transcriptProblem.isEmpty())
         return;
     m_transcript = text;
+    m_transcriptProblem.clear();
     emit transcriptChanged();
+}
+
+void DetailModel::setContentFlowRunning(bool running)
+{
+    if (m_contentFlowRunning == running)
+        return;
+    m_contentFlowRunning = running;
+    emit contentFlowChanged();
 }
 
 void DetailModel::setSummary(const QString &text)
@@ -186,15 +196,26 @@ void DetailModel::load()
     emit memoChanged();
     m_slides = slides::read(rec.folder()).value_or(QList<Slide>());
     emit slidesChanged();
-    setTranscript(rec.transcriptText().value_or(QString()));
+    const recording_files::TextFile transcript = rec.transcriptFile();
+    m_transcript = transcript.text;
+    m_transcriptProblem = transcript.state == recording_files::TextFile::State::Unreadable
+                              ? str::transcriptUnreadablePrefix + transcript.problem
+                              : QString();
+    emit transcriptChanged();
     m_summary = rec.readText(summaryFileName(templateName())).value_or(QString());
     emit summaryChanged();
     // A page opens on its first tab; a running flow moves it when it ends.
     m_tab = SummaryTab;
     emit tabChanged();
 
-    if (m_transcript.isEmpty())
+    // Only a missing or empty file is transcribed by itself: one that cannot
+    // be read (another encoding, too large) may be all there is of it.
+    if (!m_transcriptProblem.isEmpty()) {
+        if (!busy())
+            setStatus(m_transcriptProblem);
+    } else if (transcript.state == recording_files::TextFile::State::Missing || transcript.size == 0) {
         emit transcriptionWanted();
+    }
 }
 
 void DetailModel::reloadSummary(const QString &name)
@@ -393,7 +414,7 @@ void DetailModel::copyTranscript()
 
 QString DetailModel::trashQuestion() const
 {
-    return str::trashQuestionOpen + m_recording.title + str::trashQuestionClose;
+    return str::trashQuestionOpen + text::bidiIsolated(m_recording.title) + str::trashQuestionClose;
 }
 
 void DetailModel::requestTrash()

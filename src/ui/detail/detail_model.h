@@ -54,7 +54,11 @@ public:
 
     // Loaded when a page opens; the flows replace them after writing.
     const QString &transcript() const { return m_transcript; }
+    // Sets the transcript as now stored; any reading problem is gone.
     void setTranscript(const QString &text);
+    // "文字起こしを読めません：" and why, while "transcript.txt" is there but
+    // could not be read (the transcript then reads as empty); else empty.
+    const QString &transcriptProblem() const { return m_transcriptProblem; }
     const QString &summary() const { return m_summary; }
     void setSummary(const QString &text);
     const QList<Slide> &slides() const { return m_slides; }
@@ -62,6 +66,12 @@ public:
     // The one status line; empty for none. Survives pages.
     const QString &status() const { return m_status; }
     void setStatus(const QString &text);
+
+    // True while a content flow (transcription, a summary, AI tagging) runs
+    // for the recording; set by the registry. Forced tagging holds no busy
+    // mark, so the controls that start content flows follow this as well.
+    bool contentFlowRunning() const { return m_contentFlowRunning; }
+    void setContentFlowRunning(bool running);
 
     // True while any flow holds the page busy. Flows take a hold for their
     // whole run; holds count, so one flow ending leaves the others' mark.
@@ -107,8 +117,9 @@ public:
 
     // A page opens: reads title, folder, tags, memo, slides, transcript and
     // the summary afresh and selects the first tab; status, busy and the
-    // pending rules stay. Asks for a transcription when there is no
-    // transcript. Shows no message.
+    // pending rules stay. Asks for a transcription only when "transcript.txt"
+    // is missing or empty: a file that cannot be read is kept, and its
+    // problem shown in the status line.
     void load();
     // Re-reads the summary of `templateName`; the tab stays.
     void reloadSummary(const QString &templateName);
@@ -177,6 +188,7 @@ signals:
     void summaryChanged();
     void statusChanged();
     void busyChanged();
+    void contentFlowChanged();
     void tabChanged();
     void titleChanged();
     void groupChanged();
@@ -204,6 +216,8 @@ private:
     bool m_inLibrary = false;
 
     QString m_transcript;
+    QString m_transcriptProblem;
+    bool m_contentFlowRunning = false;
     QString m_summary;
     QList<Slide> m_slides;
     QString m_status;

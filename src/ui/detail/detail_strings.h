@@ -53,6 +53,10 @@ inline const QString whisperRunningClose = QStringLiteral("）で文字にして
 inline const QString engineWhisper = QStringLiteral("whisper");
 inline const QString enginePlatform = QStringLiteral("標準");
 inline const QString transcribeFailedPrefix = QStringLiteral("文字にできませんでした：");
+// Followed by why "transcript.txt" could not be read; the file is kept.
+inline const QString transcriptUnreadablePrefix = QStringLiteral("文字起こしを読めません：");
+// A content flow asked for while another runs for the same recording.
+inline const QString flowRefused = QStringLiteral("ほかの処理が終わってからもう一度お試しください");
 
 // Summaries.
 inline const QString claudeSummarizing = QStringLiteral("Claudeでまとめています（30秒ほど）");
@@ -69,6 +73,10 @@ inline const QString gmailDrafting = QStringLiteral("Gmailに下書きを作っ�
 inline const QString gmailDraftedPrefix = QStringLiteral("Gmailの下書きに保存しました：");
 inline const QString exportedPrefix = QStringLiteral("書き出しました：");
 inline const QString exportFailedPrefix = QStringLiteral("書き出せませんでした：");
+// "「notes.md」はすでにあります。置き換えますか？"
+inline const QString replaceQuestionOpen = QStringLiteral("「");
+inline const QString replaceQuestionClose = QStringLiteral("」はすでにあります。置き換えますか？");
+inline const QString replaceButton = QStringLiteral("置き換える");
 
 // Transcript tab.
 inline const QString seekHint = QStringLiteral("時刻を押すと、そこから聞けます");

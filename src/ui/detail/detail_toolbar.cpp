@@ -6,6 +6,7 @@
 #include "page_menus.h"
 #include "summary_flows.h"
 
+#include "common/text.h"
 #include "pipeline/summary_context.h"
 #include "ui/components/command_menu.h"
 #include "ui/components/symbol_widgets.h"
@@ -16,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace harklog {
@@ -39,11 +42,26 @@ DetailToolbar::DetailToolbar(std::shared_ptr<DetailModel> model, PageFlows *flow
 {
     setObjectName(QStringLiteral("detailToolbar"));
     m_choose = [this](const QString &proposed) -> std::optional<QString> {
+        // The export adds ".md" where missing and asks about the file it
+        // will really write; the dialog's own question would name the typed one.
         const QString path = QFileDialog::getSaveFileName(this, QString(), QDir::home().filePath(proposed),
-                                                          QStringLiteral("Markdown (*.md)"));
+                                                          QStringLiteral("Markdown (*.md)"), nullptr,
+                                                          QFileDialog::DontConfirmOverwrite);
         if (path.isEmpty())
             return std::nullopt;
         return path;
+    };
+    m_replace = [this](const QString &fileName) {
+        QMessageBox box(QMessageBox::Warning, QString(),
+                        str::replaceQuestionOpen + text::bidiIsolated(fileName) + str::replaceQuestionClose,
+                        QMessageBox::Cancel, window());
+        box.setObjectName(QStringLiteral("replaceExportDialog"));
+        box.setTextFormat(Qt::PlainText);
+        QPushButton *replace = box.addButton(str::replaceButton, QMessageBox::DestructiveRole);
+        replace->setObjectName(QStringLiteral("replaceExportConfirm"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == replace;
     };
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -73,6 +91,8 @@ DetailToolbar::DetailToolbar(std::shared_ptr<DetailModel> model, PageFlows *flow
     m_more->setMenu(more);
     row->addWidget(m_more);
 
+    if (m_flows)
+        connect(m_flows, &PageFlows::availabilityChanged, this, &DetailToolbar::refresh);
     refresh();
 }
 
@@ -129,7 +149,7 @@ void DetailToolbar::fillShareMenu()
     QAction *exportFile = menu->addAction(str::exportMarkdown);
     exportFile->setObjectName(QStringLiteral("exportMarkdown"));
     exportFile->setEnabled(state.exportMarkdown);
-    connect(exportFile, &QAction::triggered, this, [this] { flows::exportMarkdown(*m_model, m_choose); });
+    connect(exportFile, &QAction::triggered, this, [this] { flows::exportMarkdown(*m_model, m_choose, m_replace); });
 }
 
 void DetailToolbar::fillMoreMenu()

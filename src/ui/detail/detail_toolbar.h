@@ -37,6 +37,7 @@ private:
     std::shared_ptr<DetailModel> m_model;
     QPointer<PageFlows> m_flows;
     flows::SaveChooser m_choose;
+    flows::ReplaceQuestion m_replace;
     QToolButton *m_ask;
     QToolButton *m_share;
     QToolButton *m_more;

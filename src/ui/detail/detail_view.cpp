@@ -142,6 +142,24 @@ void DetailView::leave()
     m_model->saveOnLeave();
 }
 
+bool DetailView::event(QEvent *event)
+{
+    // The window comes back to the front: `claude` or the local model server
+    // may have come or gone meanwhile.
+    if (event->type() == QEvent::WindowActivate) {
+        if (PageFlows *flows = PageFlows::of(m_registry))
+            flows->recheckAvailability();
+    }
+    return QWidget::event(event);
+}
+
+void DetailView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (PageFlows *flows = PageFlows::of(m_registry))
+        flows->recheckAvailability();
+}
+
 void DetailView::buildPage()
 {
     auto *outer = new QVBoxLayout(this);

@@ -52,6 +52,10 @@ public:
     // Asks whether to move the recording to the Trash ("trashDialog").
     void confirmTrash();
 
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildPage();
     void showTab(int tab);

@@ -53,8 +53,10 @@ bool FlowRegistry::start(const std::shared_ptr<DetailModel> &model, Kind kind, F
     if (kind == Kind::Content && running.content > 0)
         return false;
     ++running.all;
-    if (kind == Kind::Content)
+    if (kind == Kind::Content) {
         ++running.content;
+        model->setContentFlowRunning(true);
+    }
     emit flowsChanged(id);
     // Runs eagerly up to its first suspension; the task object may go.
     run(QPointer<FlowRegistry>(this), model, kind, std::move(flow));
@@ -76,8 +78,13 @@ void FlowRegistry::finished(const QString &id, Kind kind)
     if (it == m_running.end())
         return;
     --it->all;
-    if (kind == Kind::Content)
+    if (kind == Kind::Content) {
         --it->content;
+        if (it->content <= 0) {
+            if (auto model = find(id))
+                model->setContentFlowRunning(false);
+        }
+    }
     if (it->all <= 0)
         m_running.erase(it);
     emit flowsChanged(id);

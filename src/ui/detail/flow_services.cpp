@@ -4,6 +4,7 @@
 #include "pipeline/on_device.h"
 #include "pipeline/speech_engine.h"
 #include "pipeline/whisper_model.h"
+#include "platform/llm/local_model.h"
 #include "sharing/automation_store.h"
 
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@ FlowServices FlowServices::standard()
     };
     s.claudeFound = [] { return findClaude().has_value(); };
     s.localModelUnavailable = [] { return onDeviceAIUnavailableReason(); };
+    s.recheckLocalModel = [] { llm::LocalModel::instance().refresh(); };
     s.summarizeLocally = [](QString transcript, QString templateName, QString context,
                             std::function<void(QString)> progress) {
         return summarizeOnDevice(std::move(transcript), std::move(templateName), std::move(context),

@@ -30,6 +30,8 @@ struct FlowServices {
     std::function<bool()> claudeFound;
     // None when the local model can be used.
     std::function<std::optional<QString>()> localModelUnavailable;
+    // Asks the local model server again now; the answer comes later.
+    std::function<void()> recheckLocalModel;
     std::function<QCoro::Task<Result<QString>>(QString transcript, QString templateName, QString context,
                                                std::function<void(QString)> progress)>
         summarizeLocally;

@@ -31,15 +31,24 @@ void openMailApp(const DetailModel &model)
     sharing::openThankYouMail(rec, model.summary(), sharing::emailAddresses(rec));
 }
 
-void exportMarkdown(DetailModel &model, const SaveChooser &choose)
+QString markdownExportPath(const QString &chosen)
 {
-    const auto path = choose(exportFileName(model.title(), model.id()));
-    if (!path || path->isEmpty())
+    return chosen.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".md");
+}
+
+void exportMarkdown(DetailModel &model, const SaveChooser &choose, const ReplaceQuestion &replace)
+{
+    const auto chosen = choose(exportFileName(model.title(), model.id()));
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QString target = markdownExportPath(*chosen);
+    // The question names the file that would go, not the name typed.
+    if (replace && QFileInfo::exists(target) && !replace(QFileInfo(target).fileName()))
         return;
     const QByteArray bytes = markdownExport(model.title(), model.recording(), DetailModel::templateName(),
                                             model.summary(), model.transcript());
-    const auto written = fileio::writeAtomically(*path, bytes);
-    model.setStatus(written ? str::exportedPrefix + QFileInfo(*path).fileName()
+    const auto written = fileio::writeAtomically(target, bytes);
+    model.setStatus(written ? str::exportedPrefix + QFileInfo(target).fileName()
                             : str::exportFailedPrefix + written.error().message);
 }
 

@@ -88,6 +88,9 @@ SummaryTabView::SummaryTabView(std::shared_ptr<DetailModel> model, PageFlows *fl
     connect(m_model.get(), &DetailModel::summaryChanged, this, &SummaryTabView::refresh);
     connect(m_model.get(), &DetailModel::transcriptChanged, this, &SummaryTabView::refresh);
     connect(m_model.get(), &DetailModel::busyChanged, this, &SummaryTabView::refresh);
+    connect(m_model.get(), &DetailModel::contentFlowChanged, this, &SummaryTabView::refresh);
+    if (m_flows)
+        connect(m_flows, &PageFlows::availabilityChanged, this, &SummaryTabView::refresh);
     connect(&Preferences::instance(), &Preferences::changed, this, [this](const QString &key) {
         if (key == prefs::tpl)
             refresh();
@@ -103,7 +106,7 @@ void SummaryTabView::refresh()
     m_templates->setText(tpl);
     m_copy->setVisible(!summary.isEmpty());
     m_again->setVisible(!summary.isEmpty());
-    m_again->setEnabled(!busy && !m_model->transcript().isEmpty() && m_flows);
+    m_again->setEnabled(!m_model->transcript().isEmpty() && canStart());
     m_text->setVisible(!summary.isEmpty());
     m_empty->setVisible(summary.isEmpty());
     if (!summary.isEmpty()) {
@@ -119,13 +122,19 @@ void SummaryTabView::refresh()
     m_empty->setActions(card.offersSummaries ? buildCardActions() : nullptr);
 }
 
+bool SummaryTabView::canStart() const
+{
+    // Off while any content flow runs for the recording: a start would only be refused.
+    return m_flows && m_flows->canStartContentFlow(*m_model);
+}
+
 QWidget *SummaryTabView::buildCardActions()
 {
     auto *actions = new QWidget;
     auto *rows = new QVBoxLayout(actions);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
-    const bool busy = m_model->busy();
+    const bool enabled = canStart();
 
     auto *engines = new QHBoxLayout;
     engines->setSpacing(10);
@@ -135,7 +144,7 @@ QWidget *SummaryTabView::buildCardActions()
         claude->setObjectName(QStringLiteral("summarizeWithClaude"));
         claude->setAutoDefault(false);
         InkButtonStyle::apply(claude);
-        claude->setEnabled(!busy);
+        claude->setEnabled(enabled);
         connect(claude, &QPushButton::clicked, this, [this] { m_flows->summarizeWithClaude(m_model); });
         engines->addWidget(claude);
     }
@@ -144,7 +153,7 @@ QWidget *SummaryTabView::buildCardActions()
         local->setObjectName(QStringLiteral("summarizeLocally"));
         local->setAutoDefault(false);
         applyLargeControl(local);
-        local->setEnabled(!busy);
+        local->setEnabled(enabled);
         connect(local, &QPushButton::clicked, this, [this] { m_flows->summarizeOnMac(m_model); });
         engines->addWidget(local);
     }
@@ -200,11 +209,13 @@ void SummaryTabView::fillAgainMenu()
     if (claude) {
         QAction *a = menu->addAction(str::summarizeWithClaude);
         a->setObjectName(QStringLiteral("againWithClaude"));
+        a->setEnabled(canStart());
         connect(a, &QAction::triggered, this, [this] { m_flows->summarizeWithClaude(m_model); });
     }
     if (!m_flows->services().localModelUnavailable()) {
         QAction *a = menu->addAction(str::summarizeLocally);
         a->setObjectName(QStringLiteral("againLocally"));
+        a->setEnabled(canStart());
         connect(a, &QAction::triggered, this, [this] { m_flows->summarizeOnMac(m_model); });
     }
     if (claude && !sharing::emailAddresses(m_model->recording()).isEmpty()) {

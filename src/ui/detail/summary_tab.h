@@ -28,6 +28,7 @@ private:
     void fillTemplateMenu();
     void fillAgainMenu();
     QWidget *buildCardActions();
+    bool canStart() const;
 
     std::shared_ptr<DetailModel> m_model;
     QPointer<PageFlows> m_flows;

@@ -127,6 +127,7 @@ TranscriptTabView::TranscriptTabView(std::shared_ptr<DetailModel> model, PageFlo
 
     connect(m_model.get(), &DetailModel::transcriptChanged, this, &TranscriptTabView::refresh);
     connect(m_model.get(), &DetailModel::busyChanged, this, &TranscriptTabView::refresh);
+    connect(m_model.get(), &DetailModel::contentFlowChanged, this, &TranscriptTabView::refresh);
     connect(&m_downloader, &WhisperModelDownloader::progressChanged, this, &TranscriptTabView::refreshDownload);
     connect(&m_downloader, &WhisperModelDownloader::errorChanged, this, &TranscriptTabView::refreshDownload);
     refresh();
@@ -137,16 +138,19 @@ void TranscriptTabView::refresh()
 {
     const QString &transcript = m_model->transcript();
     const bool busy = m_model->busy();
+    // Off while any content flow runs: a start would only be refused.
+    const bool canStart = m_flows && m_flows->canStartContentFlow(*m_model);
     m_hint->setVisible(page_menus::showSeekHint(transcript));
     m_copy->setVisible(!transcript.isEmpty());
     m_menuButton->setText(page_menus::transcribeMenuLabel(transcript));
-    m_menuButton->setEnabled(!busy && m_flows);
+    m_menuButton->setEnabled(canStart);
     if (m_text->text() != transcript)
         m_text->setText(transcript);
     m_text->setVisible(!transcript.isEmpty());
     m_empty->setVisible(transcript.isEmpty());
-    m_empty->setTitle(busy ? str::transcribing : str::notTranscribedTitle);
-    m_emptyAction->setVisible(!busy && m_flows);
+    const QString &problem = m_model->transcriptProblem();
+    m_empty->setTitle(busy ? str::transcribing : !problem.isEmpty() ? problem : str::notTranscribedTitle);
+    m_emptyAction->setVisible(canStart);
 }
 
 void TranscriptTabView::refreshDownload()
@@ -166,13 +170,16 @@ void TranscriptTabView::fillMenu()
 {
     auto *menu = m_menuButton->menu();
     menu->clear();
+    const bool canStart = m_flows && m_flows->canStartContentFlow(*m_model);
     QAction *platform = menu->addAction(str::transcribePlatform);
     platform->setObjectName(QStringLiteral("transcribePlatform"));
+    platform->setEnabled(canStart);
     connect(platform, &QAction::triggered, this, [this] { transcribeWith(prefs::sttMethodPlatform); });
     switch (page_menus::whisperEntry(whisper::available(), m_downloader.installed(), m_downloader.isDownloading())) {
     case page_menus::WhisperEntry::Use: {
         QAction *use = menu->addAction(str::transcribeWhisper);
         use->setObjectName(QStringLiteral("transcribeWhisper"));
+        use->setEnabled(canStart);
         connect(use, &QAction::triggered, this, [this] { transcribeWith(prefs::sttMethodWhisper); });
         break;
     }

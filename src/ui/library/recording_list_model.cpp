@@ -1,6 +1,8 @@
 #include "recording_list_model.h"
 #include "sidebar_model.h"
 
+#include "common/text.h"
+
 namespace harklog {
 
 RecordingListModel::RecordingListModel(SidebarModel &sidebar, QObject *parent)
@@ -85,7 +87,7 @@ QVariant RecordingListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: return SidebarModel::rowTitle(r);
     case SubtitleRole: return subtitle(index.row(), r);
     case SymbolRole: return SidebarModel::rowSymbol(r);
-    case Qt::AccessibleTextRole: return SidebarModel::rowTitle(r) + u' ' + subtitle(index.row(), r);
+    case Qt::AccessibleTextRole: return text::bidiIsolated(SidebarModel::rowTitle(r)) + u' ' + subtitle(index.row(), r);
     default: return {};
     }
 }

@@ -2,6 +2,7 @@
 #include "sidebar_strings.h"
 
 #include "common/format.h"
+#include "common/text.h"
 #include "common/time.h"
 #include "library/library.h"
 
@@ -366,7 +367,7 @@ QString SidebarModel::rowSubtitle(const Recording &recording, const QDateTime &n
 {
     QStringList parts{whenText(recording.date, now), formatDurationJapanese(recording.duration)};
     if (recording.group)
-        parts.append(*recording.group);
+        parts.append(text::bidiIsolated(*recording.group));
     return parts.join(strings::sidebar::subtitleSeparator);
 }
 

@@ -2,6 +2,7 @@
 
 #include "sheets_strings.h"
 
+#include "common/text.h"
 #include "pipeline/claude_runner.h"
 #include "platform/keychain/keychain.h"
 #include "platform/preference_keys.h"
@@ -154,7 +155,7 @@ AutomationConfirmModel::AutomationConfirmModel(QList<AutomationRule> rules, Reco
 
 QString AutomationConfirmModel::lead() const
 {
-    return S::automationLeadOpen + m_recording.title + S::automationLeadClose;
+    return S::automationLeadOpen + text::bidiIsolated(m_recording.title) + S::automationLeadClose;
 }
 
 QString AutomationConfirmModel::destinationsLine(const AutomationRule &rule)

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,6 +67,9 @@ SlackConfirmSheet::SlackConfirmSheet(SlackConfirmModel *model, QWidget *parent) 
     pickerLabel->setObjectName(QStringLiteral("slackPickerLabel"));
     auto *picker = new QComboBox;
     picker->setObjectName(QStringLiteral("slackDestinationPicker"));
+    // As wide as its longest entry, up to 420, again whenever the channels
+    // come in ("自分へのDM（見えるのは自分だけ）・Acme" shows whole).
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker->setMaximumWidth(420);
     picker->setMinimumWidth(240);
     pickerLabel->setBuddy(picker);
@@ -194,6 +198,11 @@ AutomationConfirmSheet::AutomationConfirmSheet(AutomationConfirmModel *model, QW
         viewbits::makeSecondary(destinations);
         texts->addWidget(name);
         texts->addWidget(destinations);
+        // The rule's name and destinations label its box: a click on either toggles it.
+        for (QLabel *label : {name, destinations}) {
+            label->setProperty("labelFor", QVariant::fromValue<QObject *>(check));
+            label->installEventFilter(this);
+        }
         row->addWidget(check, 0, Qt::AlignTop);
         row->addLayout(texts, 1);
         column->addLayout(row);
@@ -215,6 +224,21 @@ AutomationConfirmSheet::AutomationConfirmSheet(AutomationConfirmModel *model, QW
     connect(model, &AutomationConfirmModel::changed, this, &AutomationConfirmSheet::refresh);
     connect(model, &AutomationConfirmModel::finished, this, &QDialog::accept);
     refresh();
+}
+
+bool AutomationConfirmSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *check = qobject_cast<QCheckBox *>(watched->property("labelFor").value<QObject *>());
+        auto *label = qobject_cast<QWidget *>(watched);
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (check && label && mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())
+            && check->isEnabled()) {
+            check->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AutomationConfirmSheet::refresh()

@@ -34,6 +34,9 @@ public:
     explicit AutomationConfirmSheet(AutomationConfirmModel *model, QWidget *parent = nullptr);
     AutomationConfirmModel *model() const { return m_model; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
 

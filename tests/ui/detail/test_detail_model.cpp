@@ -1,10 +1,12 @@
 #include "test_env.h"
 
 #include "ui/detail/detail_model.h"
+#include "ui/detail/detail_strings.h"
 #include "ui/detail/flow_registry.h"
 
 #include "common/fileio.h"
 #include "library/library.h"
+#include "library/library_strings.h"
 #include "library/slides_file.h"
 #include "library/summary_names.h"
 #include "platform/preference_keys.h"
@@ -13,11 +15,13 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTextLayout>
 #include <QTimeZone>
 
 #include <QCoro/QCoroSignal>
@@ -176,8 +180,8 @@ private slots:
         QVERIFY(!m.onlineMeeting());
     }
 
-    // Unreadable files read as absent: no message, empty fields, and a
-    // transcription is asked for.
+    // Unreadable slides read as none, without a message; a transcript that
+    // is not UTF-8 is kept (no transcription is asked for) and named.
     void tabStrip_data()
     {
         QTest::addColumn<QByteArray>("slidesJson");
@@ -205,8 +209,8 @@ private slots:
         m.load();
         QCOMPARE(tabTitles(m), tabs);
         QCOMPARE(m.transcript(), QString());
-        QCOMPARE(wanted.size(), 1);
-        QCOMPARE(m.status(), QString());
+        QCOMPARE(wanted.size(), 0);
+        QCOMPARE(m.status(), strings::detail::transcriptUnreadablePrefix + strings::library::notUtf8);
     }
 
     void templateChangeReloadsSummaryAndKeepsTab()
@@ -443,6 +447,31 @@ private slots:
         QCOMPARE(m.status(), QStringLiteral("コピーしました"));
     }
 
+    // A direction mark in the title moves none of the question around it.
+    void trashQuestionKeepsItsOrder()
+    {
+        Recording r = storeFixture();
+        r.title = QStringLiteral("\u202Eabc");
+        storeRecord(r);
+        Library library;
+        DetailModel m(library, kId);
+        m.load();
+        const QString question = m.trashQuestion();
+        QVERIFY(question.contains(QStringLiteral("\u202Eabc")));
+        QTextLayout layout(question, QFont());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(10000);
+        layout.endLayout();
+        const qsizetype from = question.indexOf(QStringLiteral("」をゴミ箱"));
+        qreal previous = line.cursorToX(0);
+        for (qsizetype i = from; i < question.size(); ++i) {
+            const qreal x = line.cursorToX(int(i));
+            QVERIFY2(x > previous, qPrintable(QString::number(i)));
+            previous = x;
+        }
+    }
+
     // The real desktop Trash under this test's XDG_DATA_HOME; afterwards no
     // write of the page makes the folder again.
     void trashThenWritesCreateNothing()
@@ -453,7 +482,7 @@ private slots:
         DetailModel m(library, kId);
         m.load();
         m.setTitle(QStringLiteral("編集中"));
-        QCOMPARE(m.trashQuestion(), QStringLiteral("「週次定例」をゴミ箱に入れますか？"));
+        QCOMPARE(m.trashQuestion(), QStringLiteral("「\u2068週次定例\u2069」をゴミ箱に入れますか？"));
 
         QVERIFY(m.moveToTrash().ok());
         QVERIFY(!QFileInfo::exists(r.folder()));

@@ -23,10 +23,14 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimeZone>
+#include <QToolTip>
 #include <QToolButton>
 
 #include <QCoro/QCoroSignal>
+
+#include <sys/stat.h>
 
 using namespace harklog;
 
@@ -350,7 +354,7 @@ private slots:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
         QCOMPARE(box->objectName(), QStringLiteral("trashDialog"));
-        QCOMPARE(box->text(), QStringLiteral("「週次定例」をゴミ箱に入れますか？"));
+        QCOMPARE(box->text(), QStringLiteral("「\u2068週次定例\u2069」をゴミ箱に入れますか？"));
         QCOMPARE(box->informativeText(), QStringLiteral("ゴミ箱から戻せます。"));
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("trashConfirm")), Qt::LeftButton);
         QVERIFY(!QFileInfo::exists(r.folder()));
@@ -359,6 +363,70 @@ private slots:
         // Leaving afterwards makes nothing again.
         page.view->leave();
         QVERIFY(!QFileInfo::exists(r.folder()));
+    }
+
+    // Names from calendar invitations and titles are data: the attendee tool
+    // tip and the trash question show them as stored, and nothing they name
+    // is read (a FIFO would hang the window, /dev/zero would end it).
+    void dataNeverBecomesMarkup_data()
+    {
+        QTest::addColumn<QStringList>("attendees");
+        const QString fifo = test::sandboxRoot() + QStringLiteral("/pipe");
+        QTest::newRow("picture of /dev/zero") << QStringList{QStringLiteral("<img src=\"/dev/zero\">")};
+        QTest::newRow("picture of a FIFO") << QStringList{QStringLiteral("<img src=\"%1\">").arg(fifo)};
+        QTest::newRow("FIFO path") << QStringList{fifo};
+        QTest::newRow("ampersand") << QStringList{QStringLiteral("AT&T")};
+        QTest::newRow("two lines") << QStringList{QStringLiteral("<b>佐藤</b>"), QStringLiteral("山田 <yamada@example.com>")};
+    }
+    void dataNeverBecomesMarkup()
+    {
+        QFETCH(QStringList, attendees);
+        const QString fifo = test::sandboxRoot() + QStringLiteral("/pipe");
+        if (!QFileInfo::exists(fifo))
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString hostile = attendees.join(u'\n');
+        storeFixture([&](Recording &r) {
+            r.attendees = attendees;
+            r.title = hostile;
+        });
+        Page page;
+        page.open();
+
+        // The tool tip, shown as a person would see it.
+        QWidget *item = page.w(QStringLiteral("metaAttendees"));
+        QVERIFY(item->isVisible());
+        const QPoint centre = item->rect().center();
+        QHelpEvent help(QEvent::ToolTip, centre, item->mapToGlobal(centre));
+        QApplication::sendEvent(item, &help);
+        QLabel *tip = nullptr;
+        QTRY_VERIFY((tip = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    return static_cast<QLabel *>(w);
+            return static_cast<QLabel *>(nullptr);
+        }()));
+        // What the tip shows: its text as rich text only where it looks so.
+        QTextDocument shown;
+        const bool rich = tip->textFormat() == Qt::RichText
+            || (tip->textFormat() == Qt::AutoText && Qt::mightBeRichText(tip->text()));
+        if (rich)
+            shown.setHtml(tip->text());
+        else
+            shown.setPlainText(tip->text());
+        QCOMPARE(shown.toPlainText(), hostile);
+        QToolTip::hideText();
+
+        // The trash question built from the title.
+        page.view->model().requestTrash();
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), QStringLiteral("「") + QChar(0x2068) + hostile + QChar(0x2069) +
+                                  QStringLiteral("」をゴミ箱に入れますか？"));
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), box->text());
+        box->reject();
     }
 
     // A flow outlives its page: it finishes on the model, and a page opened

@@ -1,5 +1,7 @@
 // The page's transcript and summary tabs and its toolbar, found by objectName,
 // on a fixture recording with a stand-in speech engine.
+#include "fake_claude.h"
+#include "https_server.h"
 #include "test_env.h"
 
 #include "ui/detail/detail_model.h"
@@ -13,8 +15,10 @@
 
 #include "common/fileio.h"
 #include "library/library.h"
+#include "library/library_strings.h"
 #include "library/summary_names.h"
 #include "pipeline/whisper_model.h"
+#include "platform/llm/local_model.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
 #include "platform/whisper/whisper_api.h"
@@ -25,15 +29,26 @@
 #include "sharing/automation_store.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QAbstractButton>
+#include <QPointer>
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+
+#include <sys/stat.h>
 
 using namespace harklog;
 namespace str = strings::detail;
@@ -73,6 +88,45 @@ Recording store()
     [&] { QVERIFY(Library::writeInfo(r).ok()); }();
     return r;
 }
+
+// Lets a stand-in through only once opened: a flow that waits.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    bool closed = true;
+    void open()
+    {
+        closed = false;
+        emit opened();
+    }
+signals:
+    void opened();
+};
+
+QCoro::Task<QStringList> tagsAfter(Gate *gate)
+{
+    if (gate->closed)
+        co_await qCoro(gate, &Gate::opened);
+    co_return QStringList{QStringLiteral("予算")};
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+std::optional<QByteArray> bytesOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+// "会議メモ" and a line feed in Shift_JIS: not UTF-8.
+const QByteArray kShiftJis = QByteArray::fromHex("89ef8b63838183820a");
 
 QStringList texts(QMenu *menu)
 {
@@ -222,6 +276,310 @@ private slots:
         QSignalSpy trash(model.get(), &DetailModel::trashRequested);
         more->findChild<QAction *>(QStringLiteral("moveToTrash"))->trigger();
         QCOMPARE(trash.size(), 1);
+    }
+
+    // Opening a page transcribes by itself only where "transcript.txt" is
+    // missing or empty; a file that is there but cannot be read is kept as
+    // it is, says why, and is replaced only when the person asks.
+    void unreadableTranscriptIsKept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("transcribes");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("missing") << "missing" << true << QString();
+        QTest::newRow("empty") << "empty" << true << QString();
+        QTest::newRow("Shift_JIS") << "sjis" << false << strings::library::notUtf8;
+        QTest::newRow("33 MB") << "large" << false << strings::library::tooLarge;
+        QTest::newRow("FIFO") << "fifo" << false << strings::library::notRegularFile;
+    }
+    void unreadableTranscriptIsKept()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, transcribes);
+        QFETCH(QString, problem);
+        const Recording rec = store();
+        const QString path = rec.filePath(QStringLiteral("transcript.txt"));
+        std::optional<QByteArray> before;
+        if (kind == u"empty")
+            writeBytes(path, QByteArray());
+        else if (kind == u"sjis")
+            writeBytes(path, kShiftJis);
+        else if (kind == u"large")
+            writeBytes(path, QByteArray(33 << 20, 'a'));
+        else if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (kind != u"fifo")
+            before = bytesOf(path);
+
+        Library library;
+        FlowRegistry registry(library);
+        PageFlows flows(registry, services());
+        QWidget window;
+        auto *view = new DetailView(registry, library, kId, &window);
+        window.resize(900, 700);
+        window.show();
+        DetailModel &model = view->model();
+
+        if (transcribes) {
+            QTRY_COMPARE(registry.runningFlows(kId), 0);
+            QCOMPARE(m_engineCalls, 1);
+            QCOMPARE(bytesOf(path), std::optional<QByteArray>(QStringLiteral("[00:02] 予算の話をします。").toUtf8()));
+            return;
+        }
+        QTest::qWait(100);
+        QCOMPARE(m_engineCalls, 0);
+        QCOMPARE(registry.runningFlows(kId), 0);
+        if (before)
+            QCOMPARE(bytesOf(path), before);
+        else
+            QVERIFY(!QFileInfo(path).isFile() && QFileInfo::exists(path));
+        const QString shown = str::transcriptUnreadablePrefix + problem;
+        QCOMPARE(model.status(), shown);
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("statusRow"))->isVisible());
+
+        // The transcript tab says the same, and offers "文字にする" in its menu and its card.
+        model.setTab(DetailModel::TranscriptTab);
+        auto *empty = window.findChild<EmptyCard *>(QStringLiteral("transcriptEmpty"));
+        QTRY_VERIFY(empty->isVisible());
+        QCOMPARE(empty->findChild<QLabel *>(QStringLiteral("emptyCardTitle"))->text(), shown);
+        auto *menu = window.findChild<QToolButton *>(QStringLiteral("transcribeMenu"));
+        QCOMPARE(menu->text(), str::transcribeMenuFirst);
+        auto *button = window.findChild<QPushButton *>(QStringLiteral("transcribeButton"));
+        QVERIFY(button->isVisible());
+        if (kind == u"fifo")
+            return; // never written through: a FIFO is not a file to replace
+
+        // Chosen by the person, the run replaces the file.
+        button->click();
+        QTRY_COMPARE(registry.runningFlows(kId), 0);
+        QCOMPARE(m_engineCalls, 1);
+        QCOMPARE(bytesOf(path), std::optional<QByteArray>(QStringLiteral("[00:02] 予算の話をします。").toUtf8()));
+        QVERIFY(model.transcriptProblem().isEmpty());
+        QVERIFY(!empty->isVisible());
+    }
+
+    // While a content flow runs for the recording, no control that would
+    // start another one can be pressed; one reached from a menu opened
+    // before is refused out loud. AI tagging holds no busy mark, yet counts.
+    void controlsFollowTheRunningFlow_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<bool>("withTranscript");
+        QTest::addColumn<bool>("withSummary");
+        QTest::addColumn<QStringList>("offered");
+        const QString menu = QStringLiteral("transcribeMenu"), again = QStringLiteral("summarizeAgain"),
+                      button = QStringLiteral("transcribeButton"), claude = QStringLiteral("summarizeWithClaude"),
+                      local = QStringLiteral("summarizeLocally");
+        QTest::newRow("AI tagging") << "tag" << true << true << QStringList{again, menu};
+        QTest::newRow("AI tagging, transcript unreadable") << "tag" << false << true << QStringList{menu, button};
+        QTest::newRow("Claude summary") << "claude" << true << false << QStringList{claude, local, menu};
+    }
+    void controlsFollowTheRunningFlow()
+    {
+        QFETCH(QString, flow);
+        QFETCH(bool, withTranscript);
+        QFETCH(bool, withSummary);
+        QFETCH(QStringList, offered);
+        const Recording rec = store();
+        writeBytes(rec.filePath(QStringLiteral("transcript.txt")),
+                   withTranscript ? QByteArray("[00:01] 予算の話\n") : kShiftJis);
+        if (withSummary)
+            writeBytes(rec.filePath(summaryFileName(prefs::tplDefault)), QByteArray("## 要点\n"));
+        test::FakeClaude fake;
+        fake.setReply({.out = "## 要点\n- 予算", .delayMs = 1500});
+        Gate tags;
+        FlowServices s = services();
+        s.claudeFound = [] { return true; };
+        s.localModelUnavailable = [] { return std::optional<QString>(); };
+        s.suggestTags = [&tags](QString, QStringList) { return tagsAfter(&tags); };
+        Library library;
+        FlowRegistry registry(library);
+        PageFlows flows(registry, s);
+        QWidget window;
+        auto *view = new DetailView(registry, library, kId, &window);
+        window.resize(900, 700);
+        window.show();
+        DetailModel &model = view->model();
+        // Build both tabs, then come back to the summary.
+        model.setTab(DetailModel::TranscriptTab);
+        model.setTab(DetailModel::SummaryTab);
+        const QStringList controls{QStringLiteral("summarizeAgain"), QStringLiteral("summarizeWithClaude"),
+                                   QStringLiteral("summarizeLocally"), QStringLiteral("transcribeMenu"),
+                                   QStringLiteral("transcribeButton")};
+        const auto usable = [&] {
+            QStringList out;
+            for (const QString &name : controls) {
+                auto *b = window.findChild<QAbstractButton *>(name);
+                const char *tab = name.startsWith(u's') ? "summaryTab" : "transcriptTab";
+                if (b && b->isVisibleTo(window.findChild<QWidget *>(QString::fromLatin1(tab))) && b->isEnabled())
+                    out.append(name);
+            }
+            return out;
+        };
+        QCOMPARE(usable(), offered);
+
+        // A menu opened before the flow starts.
+        QMenu *againMenu = window.findChild<QToolButton *>(QStringLiteral("summarizeAgain"))->menu();
+        QMenu *transcribeMenu = window.findChild<QToolButton *>(QStringLiteral("transcribeMenu"))->menu();
+        emit againMenu->aboutToShow();
+        emit transcribeMenu->aboutToShow();
+        QPointer<QAction> staleSummary = againMenu->findChild<QAction *>(QStringLiteral("againLocally"));
+        QPointer<QAction> staleTranscribe = transcribeMenu->findChild<QAction *>(QStringLiteral("transcribePlatform"));
+
+        if (flow == u"tag") {
+            QMenu *more = window.findChild<QToolButton *>(QStringLiteral("moreMenu"))->menu();
+            emit more->aboutToShow();
+            QAction *tag = more->findChild<QAction *>(QStringLiteral("tagWithAI"));
+            QVERIFY(tag->isEnabled());
+            tag->trigger();
+            QVERIFY(!model.busy()); // the status row stays as it was
+        } else {
+            window.findChild<QPushButton *>(QStringLiteral("summarizeWithClaude"))->click();
+            QVERIFY(model.busy());
+        }
+        QCOMPARE(registry.runningFlows(kId), 1);
+        QCOMPARE(usable(), QStringList());
+        emit againMenu->aboutToShow();
+        for (QAction *a : againMenu->actions())
+            if (a->objectName() == u"againWithClaude" || a->objectName() == u"againLocally")
+                QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        QMenu *more = window.findChild<QToolButton *>(QStringLiteral("moreMenu"))->menu();
+        emit more->aboutToShow();
+        QVERIFY(!more->findChild<QAction *>(QStringLiteral("tagWithAI"))->isEnabled());
+
+        // Entries of menus that were open before: refused, and said so.
+        if (staleSummary) {
+            staleSummary->trigger();
+            QCOMPARE(model.status(), str::flowRefused);
+        }
+        model.setStatus(QString());
+        QVERIFY(staleTranscribe);
+        staleTranscribe->trigger();
+        QCOMPARE(model.status(), str::flowRefused);
+        QCOMPARE(registry.runningFlows(kId), 1);
+        QCOMPARE(m_engineCalls, 0);
+
+        tags.open();
+        QTRY_COMPARE_WITH_TIMEOUT(registry.runningFlows(kId), 0, 20000);
+        QTRY_VERIFY(!model.busy());
+        // Once it ends, what it offered is offered again (a summary may have come).
+        QVERIFY(usable().contains(QStringLiteral("transcribeMenu")));
+    }
+
+    // The ask button and the summary card's engine buttons follow what is
+    // there now: `claude` installed or removed, the local model server gone,
+    // seen when the window comes to the front or the page is shown again.
+    void availabilityFollowsLive()
+    {
+        const Recording rec = store();
+        writeBytes(rec.filePath(QStringLiteral("transcript.txt")), QByteArray("[00:01] 予算の話\n"));
+        auto server = std::make_unique<test::HttpsServer>(false);
+        QVERIFY(server->start());
+        server->setHandler([](const test::HttpsServer::Request &) {
+            return test::HttpsServer::Reply{200, R"({"data":[{"id":"gemma-3"}]})"};
+        });
+        Preferences::instance().remove(prefs::localModelName);
+        Preferences::instance().setValue(prefs::localModelURL, server->url(QStringLiteral("/v1")).toString());
+        QCOMPARE(QCoro::waitFor(llm::LocalModel::instance().check()), llm::Availability::Available);
+
+        FlowServices s = services();
+        const FlowServices standard = FlowServices::standard();
+        s.claudeFound = standard.claudeFound;
+        s.localModelUnavailable = standard.localModelUnavailable;
+        s.recheckLocalModel = standard.recheckLocalModel;
+        Library library;
+        FlowRegistry registry(library);
+        PageFlows flows(registry, s);
+        QWidget window;
+        auto *view = new DetailView(registry, library, kId, &window);
+        window.resize(900, 700);
+        window.show();
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        const auto activate = [&] {
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+        };
+        // Replaced buttons wait for deletion, hidden: any one shown counts.
+        const auto shown = [&](const char *name) {
+            const auto buttons = window.findChildren<QAbstractButton *>(QString::fromLatin1(name));
+            return std::any_of(buttons.begin(), buttons.end(), [&](QAbstractButton *b) { return b->isVisibleTo(&window); });
+        };
+        activate();
+        QVERIFY(!shown("askButton"));
+        QVERIFY(!shown("summarizeWithClaude"));
+        QVERIFY(shown("summarizeLocally"));
+
+        // `claude` comes and the model server stops while the window is elsewhere.
+        auto claude = std::make_unique<test::FakeClaude>();
+        server.reset();
+        QVERIFY(!shown("askButton")); // nothing looks until the window comes back
+        activate();
+        QVERIFY(shown("askButton"));
+        QVERIFY(shown("summarizeWithClaude"));
+        QTRY_VERIFY(!shown("summarizeLocally")); // the server is asked again; its answer comes later
+
+        // `claude` goes while the page is away.
+        claude.reset();
+        view->hide();
+        view->show();
+        QVERIFY(!shown("askButton"));
+        QVERIFY(!shown("summarizeWithClaude"));
+        QVERIFY(shown("openInAI_Gemini")); // the web assistants stay
+        Preferences::instance().remove(prefs::localModelURL);
+    }
+
+    // The export as a person makes it: the save dialog, a name typed without
+    // ".md", and the replace question for the file that is really there.
+    void exportThroughTheSaveDialog()
+    {
+        const Recording rec = store();
+        writeBytes(rec.filePath(QStringLiteral("transcript.txt")), QByteArray("[00:01] 予算の話\n"));
+        const QString folder = QDir::homePath();
+        writeBytes(folder + QStringLiteral("/notes.txt.md"), QByteArray("前からある"));
+        writeBytes(folder + QStringLiteral("/notes.txt"), QByteArray("別のファイル"));
+        Library library;
+        FlowRegistry registry(library);
+        PageFlows flows(registry, services());
+        QWidget window;
+        auto *view = new DetailView(registry, library, kId, &window);
+        window.resize(900, 700);
+        window.show();
+
+        QString asked;
+        bool answered = false;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                name->setText(QStringLiteral("notes.txt"));
+                QTest::keyClick(name, Qt::Key_Return);
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal); box && !answered) {
+                answered = true;
+                asked = box->text();
+                QCOMPARE(box->textFormat(), Qt::PlainText);
+                if (auto *replace = box->findChild<QPushButton *>(QStringLiteral("replaceExportConfirm")))
+                    replace->click();
+                else
+                    box->reject();
+            }
+        });
+        driver.start();
+        QMenu *share = window.findChild<QToolButton *>(QStringLiteral("shareMenu"))->menu();
+        emit share->aboutToShow();
+        share->findChild<QAction *>(QStringLiteral("exportMarkdown"))->trigger();
+        driver.stop();
+
+        QCOMPARE(asked, str::replaceQuestionOpen + QChar(0x2068) + QStringLiteral("notes.txt.md") + QChar(0x2069) +
+                            str::replaceQuestionClose);
+        QVERIFY(bytesOf(folder + QStringLiteral("/notes.txt.md"))->startsWith("# 週次定例\n"));
+        QCOMPARE(bytesOf(folder + QStringLiteral("/notes.txt")), std::optional<QByteArray>(QByteArray("別のファイル")));
+        QCOMPARE(view->model().status(), str::exportedPrefix + QStringLiteral("notes.txt.md"));
     }
 
     // Rules that ask first open their sheet over the page that shows the recording.

@@ -668,6 +668,66 @@ private slots:
         QVERIFY(!model->busy());
     }
 
+    // A chosen name gets ".md" unless it has it; an existing file is replaced
+    // only when the person agrees, and the question names that file.
+    void exportName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("existing"); // a file there before, or none
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<QString>("written");  // the file that holds the export, or none
+        QTest::addColumn<QString>("asked");    // the name in the replace question, or none
+        QTest::newRow("no extension") << "export1" << "" << true << "export1.md" << "";
+        QTest::newRow("other extension") << "notes.txt" << "" << true << "notes.txt.md" << "";
+        QTest::newRow("already .md") << "notes.md" << "" << true << "notes.md" << "";
+        QTest::newRow("upper-case .MD") << "NOTES.MD" << "" << true << "NOTES.MD" << "";
+        QTest::newRow("the typed name exists, not the final one") << "notes.txt" << "notes.txt" << true
+                                                                  << "notes.txt.md" << "";
+        QTest::newRow("final file exists, replaced") << "export1" << "export1.md" << true << "export1.md"
+                                                     << "export1.md";
+        QTest::newRow("final file exists, kept") << "notes.txt" << "notes.txt.md" << false << "" << "notes.txt.md";
+    }
+    void exportName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, existing);
+        QFETCH(bool, agree);
+        QFETCH(QString, written);
+        QFETCH(QString, asked);
+        storeRecording();
+        Library library;
+        DetailModel model(library, kId);
+        model.load();
+        model.setSummary(kAnswer);
+        const QString folder = test::sandboxRoot() + QStringLiteral("/export-") + QString::number(qHash(QTest::currentDataTag()));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        if (!existing.isEmpty())
+            writeFile(folder + u'/' + existing, QStringLiteral("前からある"));
+
+        QStringList questions;
+        flows::exportMarkdown(
+            model, [&](const QString &) { return std::optional<QString>(folder + u'/' + chosen); },
+            [&](const QString &name) {
+                questions.append(name);
+                return agree;
+            });
+        QCOMPARE(questions, asked.isEmpty() ? QStringList() : QStringList{asked});
+        const QByteArray exported = markdownExport(model.title(), library.recording(kId).value(), prefs::tplDefault,
+                                                   kAnswer, model.transcript());
+        QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        if (written.isEmpty()) {
+            QCOMPARE(files, QStringList{existing});
+            QCOMPARE(fileio::readBytes(folder + u'/' + existing), std::optional<QByteArray>(QByteArray("前からある")));
+            QCOMPARE(model.status(), QString());
+            return;
+        }
+        QCOMPARE(fileio::readBytes(folder + u'/' + written), std::optional<QByteArray>(exported));
+        QCOMPARE(model.status(), str::exportedPrefix + written);
+        if (!existing.isEmpty() && existing != written)
+            QCOMPARE(fileio::readBytes(folder + u'/' + existing), std::optional<QByteArray>(QByteArray("前からある")));
+    }
+
     void exportThroughChooser()
     {
         const Recording rec = storeRecording([](Recording &r) { r.title = QStringLiteral("a/b 定例"); });

@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 using namespace harklog;
 using sharing::SlackChannel;
@@ -246,7 +248,7 @@ private slots:
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->show();
         QCOMPARE(find<QLabel>(sheet, "automationLead")->text(),
-                 S::automationLeadOpen + meeting().title + S::automationLeadClose);
+                 S::automationLeadOpen + QChar(0x2068) + meeting().title + QChar(0x2069) + S::automationLeadClose);
         QCOMPARE(find<QLabel>(sheet, "automationLead")->textFormat(), Qt::PlainText);
         const QList<QCheckBox *> checks = sheet->findChildren<QCheckBox *>(QStringLiteral("ruleCheck"));
         QCOMPARE(checks.size(), 2);
@@ -267,6 +269,73 @@ private slots:
         const QStringList lines = m_done.first().split(QStringLiteral("／"));
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[1].contains(QStringLiteral("https")));
+    }
+
+    // The picker grows to its longest entry once the channels are in, so the
+    // DM entry with its workspace shows whole.
+    void pickerFitsItsLongestEntry()
+    {
+        test::FakeClaude claude;
+        claude.setReply(says("SELF\tU1\tAcme\nCH\tC1\t#general"));
+        auto *sheet = new SlackConfirmSheet(new SlackConfirmModel(QStringLiteral("本文"), recordDone()));
+        std::unique_ptr<SlackConfirmSheet> owner(sheet);
+        sheet->show();
+        auto *picker = find<QComboBox>(sheet, "slackDestinationPicker");
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->model()->loading() && picker->count() == 2, 30000);
+        const QString longest = harklog::strings::sharing::slackSelfChannel + QStringLiteral("・Acme");
+        QCOMPARE(picker->itemText(0), longest);
+        QTRY_VERIFY(picker->width() > 240);
+        QVERIFY(picker->width() <= 420);
+        // The text the combo box draws in is as wide as the entry, for either choice.
+        for (int i = 0; i < picker->count(); ++i) {
+            picker->setCurrentIndex(i);
+            QStyleOptionComboBox option;
+            option.initFrom(picker);
+            option.editable = false;
+            option.currentText = picker->itemText(i);
+            const QRect field =
+                picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+            QVERIFY2(field.width() >= picker->fontMetrics().horizontalAdvance(picker->itemText(i)),
+                     qPrintable(QStringLiteral("%1 < %2").arg(field.width()).arg(
+                         picker->fontMetrics().horizontalAdvance(picker->itemText(i)))));
+        }
+    }
+
+    // A rule's name and its destination line label its box: clicking them toggles it.
+    void ruleRowClickTogglesItsBox()
+    {
+        const QList<AutomationRule> rules{webhookRule(QStringLiteral("営業へ"), QStringLiteral("http://example.com/a")),
+                                          webhookRule(QStringLiteral("自分へ"), QStringLiteral("http://example.org/b"))};
+        auto *sheet = new AutomationConfirmSheet(
+            new AutomationConfirmModel(rules, meeting(), QStringLiteral("# 要約"), recordDone()));
+        std::unique_ptr<AutomationConfirmSheet> owner(sheet);
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        const QList<QCheckBox *> checks = sheet->findChildren<QCheckBox *>(QStringLiteral("ruleCheck"));
+        QLabel *name = nullptr;
+        QLabel *destinations = nullptr;
+        for (QLabel *l : sheet->findChildren<QLabel *>()) {
+            if (l->text() == QStringLiteral("営業へ"))
+                name = l;
+            else if (l->text() == AutomationConfirmModel::destinationsLine(rules[0]))
+                destinations = l;
+        }
+        QVERIFY(name && destinations);
+        auto *send = find<QPushButton>(sheet, "automationSendButton");
+
+        QTest::mouseClick(name, Qt::LeftButton);
+        QVERIFY(!checks[0]->isChecked());
+        QVERIFY(!sheet->model()->isOn(rules[0].id));
+        QVERIFY(checks[1]->isChecked());
+        QTest::mouseClick(destinations, Qt::LeftButton);
+        QVERIFY(checks[0]->isChecked());
+        QVERIFY(sheet->model()->isOn(rules[0].id));
+        QTest::mouseClick(name, Qt::LeftButton);
+        checks[1]->click();
+        QVERIFY(!send->isEnabled());
+        QTest::mouseClick(destinations, Qt::LeftButton);
+        QVERIFY(send->isEnabled());
+        QCOMPARE(m_done, QStringList()); // toggling sends nothing
     }
 
     void automationRuleWithoutDestinations()
