@@ -29,6 +29,7 @@
 #include "sharing/automation_store.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -492,6 +493,11 @@ private slots:
         PageFlows flows(registry, s);
         QWidget window;
         auto *view = new DetailView(registry, library, kId, &window);
+        // The page's commands live in its host's tool bar, as in the main window.
+        auto *host = new QVBoxLayout(&window);
+        host->addWidget(view->toolbar());
+        view->toolbar()->show();
+        host->addWidget(view, 1);
         window.resize(900, 700);
         window.show();
         QWidget other;

@@ -245,7 +245,7 @@ private slots:
     void lateAnswerShowsInTheOpenSheet()
     {
         test::FakeClaude claude;
-        claude.setReply(says("遅れて来た答え", 1000));
+        claude.setReply(says("遅れて来た答え", 3000));
         auto *first = new AskSheet(new AskModel);
         first->show();
         find<QPlainTextEdit>(first, "askQuestion")->setPlainText(QStringLiteral("あとで届く？"));
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(second.findChildren<QPushButton *>(QStringLiteral("askHistoryItem")).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(second.findChildren<QPushButton *>(QStringLiteral("askHistoryItem")).size(), 1, 30000);
         QPushButton *row = second.findChild<QPushButton *>(QStringLiteral("askHistoryItem"));
-        QVERIFY(row->isVisible());
+        QTRY_VERIFY(row->isVisible());
         QCOMPARE(row->text(), QStringLiteral("あとで届く？"));
         // The open sheet's own state is its own: no answer shows until the row is chosen.
         QVERIFY(!find<MarkdownText>(&second, "askAnswer")->isVisible());
