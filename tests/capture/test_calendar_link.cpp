@@ -198,6 +198,58 @@ private slots:
         QCOMPARE(m_server->sent.size(), 4);
     }
 
+    // A check posts at most three notices, the nearest starts first; later
+    // checks post the others while they are due.
+    void noticesPerCheckNearestFirst()
+    {
+        QDateTime now = kNow;
+        QByteArray events;
+        for (int offset : {65, -20, 5, 20, 40})
+            events += vevent(QStringLiteral("m%1").arg(offset), QStringLiteral("m%1").arg(offset), kNow.addSecs(offset), 30);
+        auto link = makeLink(events, &now);
+        link->start();
+        QTRY_COMPARE(m_server->sent.size(), 3);
+        QTest::qWait(200);
+        QStringList bodies;
+        for (const auto &n : m_server->sent)
+            bodies << n.body.chopped(cs::askSuffix.size());
+        QCOMPARE(bodies, (QStringList{"m5", "m-20", "m20"})); // |-20| = |20|: the earlier start first
+        now = now.addSecs(30);
+        runCheck(*link);
+        QTRY_COMPARE(m_server->sent.size(), 5);
+        QCOMPARE(m_server->sent[3].body.chopped(cs::askSuffix.size()), QStringLiteral("m40"));
+        QCOMPARE(m_server->sent[4].body.chopped(cs::askSuffix.size()), QStringLiteral("m65"));
+    }
+
+    // Three series with an occurrence every second: every check for minutes
+    // posts three notices, and the announced list stays as short as the window.
+    void floodOfMeetingsStaysBounded()
+    {
+        QDateTime now = kNow;
+        QByteArray events;
+        for (const char *name : {"s1", "s2", "s3"})
+            events += vevent(QString::fromLatin1(name), QString::fromLatin1(name), kNow.addSecs(-3600), 1,
+                             "URL:https://zoom.us/j/1\nRRULE:FREQ=SECONDLY\n");
+        auto link = makeLink(events, &now);
+        link->start();
+        QTRY_COMPARE(m_server->sent.size(), 3);
+        // The occurrences that start this very second, one of each series.
+        QStringList first;
+        for (const auto &n : m_server->sent)
+            first << n.body.chopped(cs::askSuffix.size());
+        first.sort();
+        QCOMPARE(first, (QStringList{"s1", "s2", "s3"}));
+        for (int i = 1; i <= 5; ++i) {
+            now = now.addSecs(30);
+            runCheck(*link);
+            QTRY_COMPARE(m_server->sent.size(), 3 * (i + 1));
+            // Announced 30 s apart and forgotten 60 s after their start: three checks' worth.
+            QVERIFY2(link->announcedCount() <= 9, qPrintable(QString::number(link->announcedCount())));
+        }
+        QTest::qWait(200);
+        QCOMPARE(m_server->sent.size(), 18);
+    }
+
     void titleIsEscapedAndAnswerStartsOnce()
     {
         QDateTime now = kNow;
