@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -47,8 +48,11 @@ QThreadPool &calendarPool()
 
 QStringList ownAddressesFromPreferences()
 {
-    // Comma-separated addresses under which the user appears in invitations.
-    return Preferences::instance().string(prefs::calendarOwnAddresses).split(u',', Qt::SkipEmptyParts);
+    // The addresses under which the user appears in invitations, as typed:
+    // separated by commas and/or blanks (full-width ones included).
+    static const QRegularExpression separators(QStringLiteral("[,\\x{FF0C}\\x{3001}\\s\\x{3000}]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    return Preferences::instance().string(prefs::calendarOwnAddresses).split(separators, Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -177,6 +181,8 @@ void CalendarLink::announce(const calendar::Event &event)
     n.summary = strings::calendar::notificationTitle;
     n.body = title + strings::calendar::askSuffix;
     n.category = category;
+    // The desktop's own sound for a message that wants an answer now.
+    n.soundName = QStringLiteral("message-new-instant");
     n.actions = {{startAction, strings::calendar::recordAction}, {defaultAction, strings::calendar::recordAction}};
     n.tag = title;
     m_notifier->post(n);

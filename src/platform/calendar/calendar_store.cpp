@@ -140,7 +140,8 @@ struct CalendarStore::Impl {
             QString address = a.url;
             if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
                 address = address.mid(7);
-            a.self = own.count(address.toLower()) > 0;
+            address = address.toLower();
+            a.self = own.count(address) > 0 || (!e.calendarAddress.isEmpty() && address == e.calendarAddress);
         }
         return ev;
     }

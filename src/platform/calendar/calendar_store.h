@@ -47,7 +47,9 @@ public:
     // for quitting, which must not wait for the calendars.
     void cancel();
 
-    // Attendee addresses that are the user (without "mailto:", any case).
+    // Attendee addresses that are the user (without "mailto:", any case). A
+    // calendar named after an e-mail address (an exported primary calendar's
+    // X-WR-CALNAME) adds that address for its own events.
     void setOwnAddresses(const QStringList &addresses);
 
     // Every occurrence that overlaps [from, to], ordered by start (then by file).
