@@ -113,6 +113,7 @@ int main(int argc, char **argv)
     std::printf("max: %.2f ms per check\n", times.back());
     std::printf("linked median: %.1f ms per check with a link to / (target < 1000 ms)\n",
                 linkedTimes[linkedTimes.size() / 2]);
-    std::printf("linked events: %d of %d found with a link to /\n", linkedDue, plainDue);
+    std::printf("linked found: %.2f of the events, with a link to / (target 1.00)\n",
+                plainDue ? double(linkedDue) / plainDue : 1.0);
     return 0;
 }
