@@ -86,9 +86,34 @@ int main(int argc, char **argv)
         times.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
+
+    // The same folder with a link to "/" beside the calendars: the search
+    // for files ends at its own budget and the events are still found.
+    if (!QFile::link(QStringLiteral("/"), dir.filePath(QStringLiteral("account/everything"))))
+        return 1;
+    calendar::CalendarStore linked(dir.path());
+    linked.events(now, now.addSecs(120)); // the first look parses every file
+    std::vector<double> linkedTimes;
+    int linkedDue = 0;
+    for (int i = 0; i < 10; ++i) {
+        t.restart();
+        linkedDue = 0;
+        for (const calendar::Event &e : linked.events(now, now.addSecs(120)))
+            linkedDue += e.title.has_value();
+        linkedTimes.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(linkedTimes.begin(), linkedTimes.end());
+    int plainDue = 0;
+    for (const calendar::Event &e : store.events(now, now.addSecs(120)))
+        plainDue += e.title.has_value();
+
     std::printf("events: %d (%d recurring), %zu checks\n", total, total / 4, times.size());
     std::printf("first: %.1f ms (parsing every file, on a worker thread)\n", cold);
     std::printf("median: %.2f ms per check (target < 50 ms)\n", times[times.size() / 2]);
     std::printf("max: %.2f ms per check\n", times.back());
+    std::printf("linked median: %.1f ms per check with a link to / (target < 1000 ms)\n",
+                linkedTimes[linkedTimes.size() / 2]);
+    std::printf("linked found: %.2f of the events, with a link to / (target 1.00)\n",
+                plainDue ? double(linkedDue) / plainDue : 1.0);
     return 0;
 }

@@ -12,8 +12,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace harklog {
 
@@ -29,6 +34,10 @@ constexpr int kLookAheadSeconds = 120;
 constexpr double kAnnounceBefore = 70; // announce up to this long before the start
 constexpr double kAnnounceAfter = 60;  // and until strictly less than this after it
 constexpr int kBestEventMargin = 600;
+// A check posts at most this many notices: a calendar full of meetings (a
+// series every second) must not bury the desktop; the rest come with later
+// checks while they are still due.
+constexpr int kNoticesPerCheck = 3;
 
 // Calendar files are read here, never on the main thread.
 QThreadPool &calendarPool()
@@ -39,8 +48,11 @@ QThreadPool &calendarPool()
 
 QStringList ownAddressesFromPreferences()
 {
-    // Comma-separated addresses under which the user appears in invitations.
-    return Preferences::instance().string(prefs::calendarOwnAddresses).split(u',', Qt::SkipEmptyParts);
+    // The addresses under which the user appears in invitations, as typed:
+    // separated by commas and/or blanks (full-width ones included).
+    static const QRegularExpression separators(QStringLiteral("[,\\x{FF0C}\\x{3001}\\s\\x{3000}]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    return Preferences::instance().string(prefs::calendarOwnAddresses).split(separators, Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -119,17 +131,43 @@ QCoro::Task<> CalendarLink::check()
     const QList<calendar::Event> events = co_await std::move(query);
     if (!self)
         co_return;
+    // A meeting that started longer ago than the window can never be due
+    // again: forgetting it keeps the list as short as the window.
+    for (auto i = m_notified.begin(); i != m_notified.end();) {
+        if (double(i.value().msecsTo(now)) / 1000.0 > kAnnounceAfter)
+            i = m_notified.erase(i);
+        else
+            ++i;
+    }
+    struct Due {
+        double untilStart;
+        QString key;
+        const calendar::Event *event;
+    };
+    std::vector<Due> due;
     for (const calendar::Event &event : events) {
         if (event.allDay || !isOnlineMeeting(event))
             continue;
         const double untilStart = double(now.msecsTo(event.start)) / 1000.0;
         if (!(untilStart <= kAnnounceBefore && untilStart > -kAnnounceAfter))
             continue;
-        const QString key = meetingKey(event);
+        QString key = meetingKey(event);
         if (m_notified.contains(key))
             continue;
-        m_notified.insert(key);
-        announce(event);
+        due.push_back({untilStart, std::move(key), &event});
+    }
+    // The meetings whose start is nearest to now first; the store's order among equals.
+    std::stable_sort(due.begin(), due.end(),
+                     [](const Due &a, const Due &b) { return std::abs(a.untilStart) < std::abs(b.untilStart); });
+    int posted = 0;
+    for (const Due &d : due) {
+        if (posted == kNoticesPerCheck)
+            break;
+        if (m_notified.contains(d.key))
+            continue; // the same occurrence listed twice
+        m_notified.insert(d.key, d.event->start);
+        announce(*d.event);
+        ++posted;
     }
 }
 
@@ -143,6 +181,8 @@ void CalendarLink::announce(const calendar::Event &event)
     n.summary = strings::calendar::notificationTitle;
     n.body = title + strings::calendar::askSuffix;
     n.category = category;
+    // The desktop's own sound for a message that wants an answer now.
+    n.soundName = QStringLiteral("message-new-instant");
     n.actions = {{startAction, strings::calendar::recordAction}, {defaultAction, strings::calendar::recordAction}};
     n.tag = title;
     m_notifier->post(n);

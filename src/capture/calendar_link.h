@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 #include <QTimer>
 
 #include <functional>
@@ -51,8 +51,11 @@ public:
     void setOwnAddresses(const QStringList &addresses);
 
     // One look at the calendar: announces each online meeting that starts
-    // within 70 s or started less than 60 s ago, once per meeting.
+    // within 70 s or started less than 60 s ago, once per meeting, at most
+    // three per look (the nearest starts first).
     QCoro::Task<> check();
+    // Meetings announced and still within the window (started at most 60 s ago).
+    int announcedCount() const { return int(m_notified.size()); }
 
     // The timed event that overlaps [start, end] the most (the first listed of
     // equal ones), absent when none overlaps or without access.
@@ -82,7 +85,7 @@ private:
     std::function<void(QString)> m_onStartRequested;
     std::function<QDateTime()> m_clock;
     QTimer *m_timer = nullptr;
-    QSet<QString> m_notified;
+    QHash<QString, QDateTime> m_notified; // meeting key -> its start
 };
 
 } // namespace harklog

@@ -78,8 +78,10 @@ void ScreenSampler::start(const QString &folder)
 void ScreenSampler::cancel()
 {
     m_running = false;
+    ++m_generation;
     m_timer.stop();
     m_work.waitForFinished();
+    m_reader.reset(); // the meeting window is drawn as before
 }
 
 QList<quint32> ScreenSampler::ownWindowIds() const
@@ -96,29 +98,42 @@ QList<quint32> ScreenSampler::ownWindowIds() const
     return ids;
 }
 
-x11::Shot ScreenSampler::captureShot() const
+x11::Shot ScreenSampler::captureShot()
 {
     if (!x11::screenCapturePermitted())
         return {};
     const QList<quint32> own = ownWindowIds();
-    const QList<QRect> blackout = x11::windowFrames(own);
     const qreal dpr = x11::devicePixelRatio();
     if (const auto window = pickMeetingWindow(x11::windows(), own)) {
         // At most 1600 points wide, at the screen's own pixel density.
         const QRect f = window->frame;
         const double scale = std::min(1600.0 / (f.width() / dpr), 1.0);
         const QSize size(int(f.width() * scale), int(f.height() * scale));
-        return x11::grabShot(f, blackout, size);
+        if (!m_reader)
+            m_reader = std::make_unique<x11::WindowReader>();
+        if (m_reader->hasComposite()) {
+            // The window's own picture: nothing above it shows.
+            x11::Shot shot;
+            shot.image = m_reader->read(window->id, &shot.soon);
+            shot.area = shot.image.rect();
+            shot.size = shot.image.isNull() ? QSize() : shot.image.size().scaled(size, Qt::KeepAspectRatio);
+            return shot;
+        }
+        // The screen where the window is: only while nothing covers it, or
+        // the slide would show the other window (or this program's).
+        if (x11::isCovered(window->id))
+            return {};
+        return x11::grabShot(f, {}, size);
     }
     const QRect screen = x11::screenGeometry();
     if (screen.isEmpty())
         return {};
     const double scale = std::min(1600.0 / (screen.width() / dpr), 1.0);
     const QSize size(int(screen.width() / dpr * scale), int(screen.height() / dpr * scale));
-    return x11::grabShot(screen, blackout, size);
+    return x11::grabShot(screen, x11::windowFrames(own), size);
 }
 
-QImage ScreenSampler::capture() const
+QImage ScreenSampler::capture()
 {
     return x11::finishShot(captureShot());
 }
@@ -150,6 +165,11 @@ ScreenSampler::Outcome ScreenSampler::process(x11::Shot shot, QByteArray lastThu
 
 void ScreenSampler::tick()
 {
+    takePicture(false);
+}
+
+void ScreenSampler::takePicture(bool again)
+{
     if (m_busy)
         return;
     if (m_dir.isEmpty()) {
@@ -164,6 +184,18 @@ void ScreenSampler::tick()
         shot = captureShot();
     }
     if (shot.image.isNull()) {
+        if (shot.soon && !again) {
+            // A window just redirected is painted anew in a moment: this step
+            // looks again then, unless sampling stops or starts over meanwhile.
+            m_busy = true;
+            QTimer::singleShot(soonMs, this, [this, generation = m_generation] {
+                if (generation != m_generation)
+                    return;
+                m_busy = false;
+                takePicture(true);
+            });
+            return;
+        }
         emit tickFinished();
         return;
     }

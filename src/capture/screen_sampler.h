@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace harklog {
@@ -18,9 +19,12 @@ namespace harklog {
 // Keeps the slides of a meeting: every 3 s after each tick (the first at once) a
 // picture of the meeting window, or else of the whole screen, saved as a JPEG in
 // "slides/" only when its grey thumbnail differs enough from the last one saved.
-// This program's own windows are blacked out of every picture. The screen is
-// read on the main thread; scaling, comparing and writing the JPEG run on a
-// worker, so the window never stutters while a recording runs. Main thread.
+// The meeting window's picture is its own (read through Composite), so windows
+// above it never show in a slide; without Composite, a picture in which another
+// window covers it is not taken. In a picture of the whole screen, this
+// program's own windows are blacked out. The screen is read on the main
+// thread; scaling, comparing and writing the JPEG run on a worker, so the
+// window never stutters while a recording runs. Main thread.
 class ScreenSampler : public QObject {
     Q_OBJECT
 public:
@@ -50,10 +54,11 @@ public:
     // Does nothing while the previous step is still under way.
     void tick();
 
-    // The picture the sampler would take now: the meeting window, else the screen.
-    QImage capture() const;
-    // The same, as taken from the screen before blacking out and scaling.
-    x11::Shot captureShot() const;
+    // The picture the sampler would take now: the meeting window, else the
+    // screen; null when none can be taken now.
+    QImage capture();
+    // The same, as taken before blacking out and scaling.
+    x11::Shot captureShot();
 
     // --- the rules, open for tests ---
     static constexpr int thumbWidth = 64;
@@ -81,13 +86,19 @@ private:
     static Outcome process(x11::Shot shot, QByteArray lastThumb, QString path);
     void finishTick(const Outcome &outcome, quint64 session);
     QList<quint32> ownWindowIds() const;
+    // A tick; `again` when it looks a second time after redirecting a window.
+    void takePicture(bool again);
+    static constexpr int soonMs = 250; // a look again after redirecting a window
 
     CaptureFn m_capture;
     OwnWindowsFn m_ownWindows;
+    // The meeting windows redirected for their pictures, for as long as sampling runs.
+    std::unique_ptr<x11::WindowReader> m_reader;
     QTimer m_timer;
     bool m_running = false;
     bool m_busy = false;
     quint64 m_session = 0;
+    quint64 m_generation = 0; // counts cancels: a look again after one is dropped
     QFuture<void> m_work;
     QByteArray m_lastThumb;
     int m_count = 0;

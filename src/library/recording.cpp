@@ -209,6 +209,11 @@ QString Recording::filePath(const QString &name) const
     return folder() + u'/' + name;
 }
 
+std::optional<QString> Recording::audioFile(const QString &name) const
+{
+    return recording_files::regularFile(Library::recordingsRoot(), id, name);
+}
+
 std::optional<QString> Recording::readText(const QString &name) const
 {
     return recording_files::readText(Library::recordingsRoot(), id, name);

@@ -45,6 +45,11 @@ struct Recording {
     QString folder() const;
     QString filePath(const QString &name) const;
 
+    // Where to open an audio file of the folder ("audio.m4a", a track): its
+    // real path when it is a regular file really inside the recordings root,
+    // absent otherwise. Nothing outside the library is played, probed or
+    // transcribed, and nothing blocks on opening a FIFO.
+    std::optional<QString> audioFile(const QString &name) const;
     // Text of a file in the folder; absent when missing, unreadable or not UTF-8.
     std::optional<QString> readText(const QString &name) const;
     std::optional<QString> memoText() const;

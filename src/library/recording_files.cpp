@@ -156,6 +156,18 @@ bool hasFile(const QString &root, const QString &id, const QString &name, const 
                             canonicalRoot.isEmpty() ? fileio::canonicalPath(root) : canonicalRoot);
 }
 
+std::optional<QString> regularFile(const QString &root, const QString &id, const QString &name)
+{
+    if (!text::isSinglePathComponent(id) || !text::isSinglePathComponent(name))
+        return std::nullopt;
+    const QString real = fileio::canonicalPath(root + u'/' + id + u'/' + name);
+    struct stat st;
+    if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || !fileio::isInside(real, fileio::canonicalPath(root)))
+        return std::nullopt;
+    return real;
+}
+
 bool folderInside(const QString &root, const QString &id)
 {
     if (!text::isSinglePathComponent(id))

@@ -53,6 +53,9 @@ TextFile readTextFile(const QString &root, const QString &id, const QString &nam
 
 // Whether a regular file is there, really inside the root.
 bool hasFile(const QString &root, const QString &id, const QString &name, const QString &canonicalRoot = {});
+// The real path of a file of a recording that is a regular file really inside
+// the root; absent otherwise (missing, a link leading out, a FIFO, a folder).
+std::optional<QString> regularFile(const QString &root, const QString &id, const QString &name);
 
 // Whether the recording's folder is a folder really inside the root.
 bool folderInside(const QString &root, const QString &id);

@@ -189,20 +189,27 @@ QCoro::Task<Result<QString>> transcribeTracks(Recording rec, ProgressFn progress
     if (!transcriber)
         transcriber = &speech_engine::transcribe;
     const QStringList tracks = rec.tracks.value_or(QStringList{});
+    // Both tracks are looked at before the long work starts: a track that is
+    // not plainly a file of the library is never opened.
+    std::optional<QString> systemFile, micFile;
+    if (tracks.contains(systemTrack) && !(systemFile = rec.audioFile(systemTrack)))
+        co_return speech_engine::makeError(strings::speech::audioOpenFailed);
+    if (tracks.contains(micTrack) && !(micFile = rec.audioFile(micTrack)))
+        co_return speech_engine::makeError(strings::speech::audioOpenFailed);
     TranscriptSegments theirs;
     TranscriptSegments mine;
-    if (tracks.contains(systemTrack)) {
+    if (systemFile) {
         if (progress)
             progress(strings::speech::transcribingOther);
-        Result<TranscriptSegments> result = co_await transcriber(rec.filePath(systemTrack), progress);
+        Result<TranscriptSegments> result = co_await transcriber(*systemFile, progress);
         if (!result)
             co_return result.error();
         theirs = std::move(result).value();
     }
-    if (tracks.contains(micTrack)) {
+    if (micFile) {
         if (progress)
             progress(strings::speech::transcribingSelf);
-        Result<TranscriptSegments> result = co_await transcriber(rec.filePath(micTrack), progress);
+        Result<TranscriptSegments> result = co_await transcriber(*micFile, progress);
         if (!result)
             co_return result.error();
         mine = std::move(result).value();

@@ -1,2 +1,2 @@
 harklog_add_test(NAME test_calendar_link SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_calendar_link.cpp
-  LIBS harklog_capture Qt6::DBus Qt6::Gui LABELS dbus)
+  LIBS harklog_capture harklog_pipeline Qt6::DBus Qt6::Gui LABELS dbus)

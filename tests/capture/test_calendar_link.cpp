@@ -6,8 +6,12 @@
 #include "capture/calendar_strings.h"
 #include "capture/capture_filing.h"
 #include "library/library.h"
+#include "library/library_strings.h"
 #include "library/slides_file.h"
+#include "pipeline/transcript_builder.h"
 #include "platform/notify/notifier.h"
+#include "platform/preference_keys.h"
+#include "platform/preferences.h"
 
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
@@ -166,6 +170,8 @@ private slots:
         QCOMPARE(n.actions, (QStringList{CalendarLink::startAction, cs::recordAction, QStringLiteral("default"),
                                          cs::recordAction}));
         QCOMPARE(n.hints.value(QStringLiteral("category")).toString(), QStringLiteral("MEETING"));
+        // The desktop's default notification sound plays with it.
+        QCOMPARE(n.hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
     }
 
     void onlyOnlineTimedMeetingsOnce()
@@ -196,6 +202,58 @@ private slots:
         QTRY_COMPARE(m_server->sent.size(), 4);
         QTest::qWait(200);
         QCOMPARE(m_server->sent.size(), 4);
+    }
+
+    // A check posts at most three notices, the nearest starts first; later
+    // checks post the others while they are due.
+    void noticesPerCheckNearestFirst()
+    {
+        QDateTime now = kNow;
+        QByteArray events;
+        for (int offset : {65, -20, 5, 20, 40})
+            events += vevent(QStringLiteral("m%1").arg(offset), QStringLiteral("m%1").arg(offset), kNow.addSecs(offset), 30);
+        auto link = makeLink(events, &now);
+        link->start();
+        QTRY_COMPARE(m_server->sent.size(), 3);
+        QTest::qWait(200);
+        QStringList bodies;
+        for (const auto &n : m_server->sent)
+            bodies << n.body.chopped(cs::askSuffix.size());
+        QCOMPARE(bodies, (QStringList{"m5", "m-20", "m20"})); // |-20| = |20|: the earlier start first
+        now = now.addSecs(30);
+        runCheck(*link);
+        QTRY_COMPARE(m_server->sent.size(), 5);
+        QCOMPARE(m_server->sent[3].body.chopped(cs::askSuffix.size()), QStringLiteral("m40"));
+        QCOMPARE(m_server->sent[4].body.chopped(cs::askSuffix.size()), QStringLiteral("m65"));
+    }
+
+    // Three series with an occurrence every second: every check for minutes
+    // posts three notices, and the announced list stays as short as the window.
+    void floodOfMeetingsStaysBounded()
+    {
+        QDateTime now = kNow;
+        QByteArray events;
+        for (const char *name : {"s1", "s2", "s3"})
+            events += vevent(QString::fromLatin1(name), QString::fromLatin1(name), kNow.addSecs(-3600), 1,
+                             "URL:https://zoom.us/j/1\nRRULE:FREQ=SECONDLY\n");
+        auto link = makeLink(events, &now);
+        link->start();
+        QTRY_COMPARE(m_server->sent.size(), 3);
+        // The occurrences that start this very second, one of each series.
+        QStringList first;
+        for (const auto &n : m_server->sent)
+            first << n.body.chopped(cs::askSuffix.size());
+        first.sort();
+        QCOMPARE(first, (QStringList{"s1", "s2", "s3"}));
+        for (int i = 1; i <= 5; ++i) {
+            now = now.addSecs(30);
+            runCheck(*link);
+            QTRY_COMPARE(m_server->sent.size(), 3 * (i + 1));
+            // Announced 30 s apart and forgotten 60 s after their start: three checks' worth.
+            QVERIFY2(link->announcedCount() <= 9, qPrintable(QString::number(link->announcedCount())));
+        }
+        QTest::qWait(200);
+        QCOMPARE(m_server->sent.size(), 18);
     }
 
     void titleIsEscapedAndAnswerStartsOnce()
@@ -304,6 +362,84 @@ private slots:
         fresh.start();
         QVERIFY(fresh.granted());
         QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("made/by/start"))).isDir());
+    }
+
+    // iCalendar files do not say which attendee is the user: the calendar's
+    // own name (an exported primary calendar is named after its owner) and
+    // the addresses in the preferences do. Filed through the shared link, as
+    // a stopped recording is; the one other person names the other side.
+    void userIsLeftOutOfAttendees_data()
+    {
+        QTest::addColumn<QByteArray>("calendarName");
+        QTest::addColumn<QString>("ownAddresses");
+        QTest::addColumn<QStringList>("attendees");
+        QTest::addColumn<QString>("otherLabel");
+        const QStringList aki{QStringLiteral("Aki Sato <aki@example.com>")};
+        QTest::newRow("exported primary calendar") << QByteArray("me@example.com") << QString() << aki << "Aki Sato";
+        QTest::newRow("addresses in the preferences")
+            << QByteArray("Work") << QStringLiteral("old@example.org,  ME@example.com\tthird@example.net") << aki
+            << "Aki Sato";
+        QTest::newRow("full-width blank and comma")
+            << QByteArray() << QStringLiteral("old@example.org\u3000me@example.com\uFF0C") << aki << "Aki Sato";
+        QTest::newRow("nothing names the user")
+            << QByteArray("Work") << QString()
+            << QStringList{QStringLiteral("Me <me@example.com>"), QStringLiteral("Aki Sato <aki@example.com>")}
+            << strings::library::otherSpeaker;
+    }
+    void userIsLeftOutOfAttendees()
+    {
+        QFETCH(QByteArray, calendarName);
+        QFETCH(QString, ownAddresses);
+        QFETCH(QStringList, attendees);
+        QFETCH(QString, otherLabel);
+        Preferences::instance().setValue(prefs::calendarOwnAddresses, ownAddresses);
+        const QString capture = m_dir.filePath(QStringLiteral("meeting-") + QString::fromLatin1(QTest::currentDataTag()));
+        QDir().mkpath(capture);
+        QCOMPARE(test::run(QStringLiteral("sox"),
+                           {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+                            QStringLiteral("1"), QStringLiteral("-e"), QStringLiteral("floating-point"),
+                            QStringLiteral("-b"), QStringLiteral("32"), capture + QStringLiteral("/mic.caf"),
+                            QStringLiteral("synth"), QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")}),
+                 0);
+        QFile::copy(capture + QStringLiteral("/mic.caf"), capture + QStringLiteral("/system.caf"));
+        // A one-to-one invitation as a primary calendar's export writes it.
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+        const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Quorvix/calendars/primary/basic.ics");
+        QByteArray calendar = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\n";
+        if (!calendarName.isEmpty())
+            calendar += "X-WR-CALNAME:" + calendarName + "\n";
+        calendar += vevent(QStringLiteral("one-to-one"), QStringLiteral("1on1"), start.addSecs(-120), 30,
+                           "ORGANIZER;CN=Me:mailto:me@example.com\n"
+                           "ATTENDEE;CN=Me;PARTSTAT=ACCEPTED:mailto:me@example.com\n"
+                           "ATTENDEE;CN=Aki Sato;PARTSTAT=ACCEPTED:mailto:aki@example.com\n")
+            + "END:VCALENDAR\n";
+        QDir().mkpath(QFileInfo(file).path());
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(calendar.replace("\n", "\r\n"));
+        }
+        CalendarLink::shared().start();
+        QVERIFY(CalendarLink::shared().granted());
+
+        Library library;
+        library.setFilingHooks(captureFilingHooks());
+        const auto record = QCoro::waitFor(library.saveCapture(capture, QStringLiteral("会議"), start, QString()));
+        QFile::remove(file);
+        QVERIFY(record);
+        QCOMPARE(record->attendees, std::optional<QStringList>(attendees));
+        QCOMPARE(record->otherSpeakerLabel(), otherLabel);
+        // The other side's lines of the transcript carry that label.
+        const transcript::Transcriber heard = [](QString path, ProgressFn) -> QCoro::Task<Result<TranscriptSegments>> {
+            TranscriptSegments segments{{path.endsWith(QLatin1String("system.caf")) ? 3.0 : 1.0,
+                                         path.endsWith(QLatin1String("system.caf")) ? QStringLiteral("はい")
+                                                                                     : QStringLiteral("どうも")}};
+            co_return segments;
+        };
+        const auto text = QCoro::waitFor(transcript::transcribeTracks(*record, {}, heard));
+        QVERIFY(text);
+        QVERIFY2(text.value().contains(QStringLiteral("[00:03] ") + otherLabel + QStringLiteral("：はい")), qPrintable(text.value()));
     }
 
     // Filing through the capture side's hooks: real slide text, the calendar's event.

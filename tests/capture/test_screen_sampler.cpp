@@ -2,12 +2,15 @@
 // window manager (openbox), against plain X11 windows whose class or title marks
 // them as a meeting.
 #include "capture/screen_sampler.h"
+#include "capture/slide_text.h"
 #include "platform/x11/screen_capture.h"
 
 #include "test_env.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -87,6 +90,42 @@ QRgb centre(const QImage &image)
     return image.pixel(image.width() / 2, image.height() / 2) & 0xffffff;
 }
 
+// A window that paints one line of large text on a plain colour, as Qt does.
+class TextWindow : public QRasterWindow {
+public:
+    TextWindow(const QString &title, const QString &text, QColor background, QRect geometry)
+        : m_text(text), m_background(background)
+    {
+        setTitle(title);
+        setGeometry(geometry);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect all(QPoint(0, 0), size());
+        p.fillRect(all, m_background);
+        QFont font(QStringLiteral("Noto Sans CJK JP"));
+        font.setPixelSize(64);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(all.adjusted(40, 0, -40, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    QColor m_background;
+};
+
+// Near enough to `expected` for a JPEG.
+bool near(QRgb pixel, QRgb expected)
+{
+    return std::abs(qRed(pixel) - qRed(expected)) < 24 && std::abs(qGreen(pixel) - qGreen(expected)) < 24
+        && std::abs(qBlue(pixel) - qBlue(expected)) < 24;
+}
+
 } // namespace
 
 class TestScreenSampler : public QObject {
@@ -149,7 +188,9 @@ private slots:
         QTRY_VERIFY(ScreenSampler::pickMeetingWindow(x11::windows()).has_value());
         ScreenSampler sampler;
         sampler.setOwnWindows([] { return QList<quint32>{}; });
-        QImage picture = sampler.capture();
+        // The first look redirects the window; its picture comes at a later one.
+        QImage picture;
+        QTRY_VERIFY(!(picture = sampler.capture()).isNull());
         QCOMPARE(picture.size(), QSize(900, 600));
         QCOMPARE(centre(picture), QRgb(0x2040c0));
 
@@ -170,6 +211,53 @@ private slots:
         sampler.setOwnWindows([] { return QList<quint32>{}; });
         QCOMPARE(sampler.capture().pixel(inside) & 0xffffff, QRgb(0xffffff));
         x.destroy(shell);
+    }
+
+    // A slide is the meeting window's own picture: a window laid over it
+    // (this program's own, or another program's) shows neither as itself nor
+    // as a black patch, and its text is not among the slide's.
+    void windowAboveTheMeetingIsNotInTheSlide_data()
+    {
+        QTest::addColumn<bool>("ownWindow");
+        QTest::newRow("this program's window above") << true;
+        QTest::newRow("another window above") << false;
+    }
+    void windowAboveTheMeetingIsNotInTheSlide()
+    {
+        QFETCH(bool, ownWindow);
+        const QColor paper(0xdd, 0xe8, 0xff);
+        TextWindow meeting(QStringLiteral("Zoom Meeting"), QStringLiteral("QUARTERLY PLAN 2025"), paper,
+                           QRect(200, 150, 1000, 600));
+        meeting.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&meeting));
+        // Over the right half of the meeting window, its text included.
+        TextWindow cover(QStringLiteral("Notes"), QStringLiteral("SECRET NOTES"), QColor(0xff, 0xee, 0x00),
+                         QRect(650, 250, 700, 300));
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        QVERIFY(x11::isCovered(quint32(meeting.winId())));
+
+        QTemporaryDir folder;
+        ScreenSampler sampler;
+        const quint32 coverId = quint32(cover.winId());
+        sampler.setOwnWindows([ownWindow, coverId] { return ownWindow ? QList<quint32>{coverId} : QList<quint32>{}; });
+        sampler.start(folder.path());
+        QTRY_COMPARE_WITH_TIMEOUT(sampler.count(), 1, 3000);
+        sampler.cancel();
+
+        const QString file = folder.filePath(QStringLiteral("slides/0001_00000.jpg"));
+        const QImage slide(file);
+        QCOMPARE(slide.size(), QSize(1000, 600));
+        // Where the other window lies on screen, the meeting's own paper.
+        const QPoint underCover(1100 - 200, 520 - 150);
+        QVERIFY2(near(slide.pixel(underCover), paper.rgb()),
+                 qPrintable(QString::number(slide.pixel(underCover), 16)));
+
+        // The slide's text, read for real, is the meeting's alone.
+        const QList<Slide> slides = recognizeSlides(folder.filePath(QStringLiteral("slides")), 1);
+        QCOMPARE(slides.size(), 1);
+        QVERIFY2(slides[0].text.contains(QStringLiteral("QUARTERLY")), qPrintable(slides[0].text));
+        QVERIFY2(!slides[0].text.contains(QStringLiteral("SECRET")), qPrintable(slides[0].text));
     }
 
     void keepsOnlyChangedSlides()

@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 using namespace harklog;
@@ -40,6 +42,20 @@ QCoro::Task<Result<TranscriptSegments>> fakeTranscribe(FakeEngine *engine, QStri
     if (progress)
         progress(QStringLiteral("engine:") + QFileInfo(path).fileName());
     co_return engine->answers.value(QFileInfo(path).fileName(), TranscriptSegments{});
+}
+
+// A recording whose track files are there (empty: the fake engine reads nothing).
+Recording withTracks(const QStringList &tracks)
+{
+    Recording rec;
+    rec.id = QStringLiteral("2025-01-02_030405");
+    rec.tracks = tracks;
+    QDir().mkpath(rec.folder());
+    for (const QString &track : tracks) {
+        QFile f(rec.filePath(track));
+        [&] { QVERIFY(f.open(QIODevice::WriteOnly)); }();
+    }
+    return rec;
 }
 
 } // namespace
@@ -204,9 +220,7 @@ void TestTranscript::tracksInOrderWithProgress()
     FakeEngine engine;
     engine.answers.insert(QStringLiteral("mic.caf"), segs({{1.0, "もしもし"}}));
     engine.answers.insert(QStringLiteral("system.caf"), segs({{5.0, "聞こえます"}}));
-    Recording rec;
-    rec.id = QStringLiteral("2025-01-02_030405");
-    rec.tracks = tracks;
+    Recording rec = withTracks(tracks);
     if (!attendees.isEmpty())
         rec.attendees = attendees;
     QStringList progress;
@@ -224,9 +238,7 @@ void TestTranscript::trackFailureStopsBeforeTheNextTrack()
     FakeEngine engine;
     const Error failure{domains::whisper, 1, strings::speech::whisperLoadFailed};
     engine.answers.insert(QStringLiteral("system.caf"), failure);
-    Recording rec;
-    rec.id = QStringLiteral("2025-01-02_030405");
-    rec.tracks = QStringList{QStringLiteral("mic.caf"), QStringLiteral("system.caf")};
+    const Recording rec = withTracks({QStringLiteral("mic.caf"), QStringLiteral("system.caf")});
     const auto result = await(transcript::transcribeTracks(
         rec, {}, [&engine](QString path, ProgressFn p) { return fakeTranscribe(&engine, path, p); }));
     QVERIFY(!result.ok());

@@ -259,6 +259,37 @@ private slots:
         QCOMPARE(titled(store.events(from, to), "Healthy"), 1);
     }
 
+    // Links in the calendars folder lead to calendars kept elsewhere and are
+    // followed; a link to "/" ends the search early, and the calendars found
+    // by then are read within the reading budget (here a small one).
+    void searchHasItsOwnBudget()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("linked/calendars"));
+        const QString elsewhere = m_dir.filePath(QStringLiteral("linked/elsewhere"));
+        auto event = [](const char *uid, const char *title) {
+            return vcalendar(QByteArray("BEGIN:VEVENT\nUID:") + uid + "\nSUMMARY:" + title
+                             + "\nDTSTART:20250602T010000Z\nDTEND:20250602T013000Z\nEND:VEVENT\n");
+        };
+        writeFile(root + QStringLiteral("/account/calendar/own.ics"), event("o", "Own"));
+        writeFile(elsewhere + QStringLiteral("/single.ics"), event("s", "Linked file"));
+        writeFile(elsewhere + QStringLiteral("/folder/inside.ics"), event("i", "Linked folder"));
+        QVERIFY(QFile::link(QStringLiteral("/"), root + QStringLiteral("/everything")));
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/single.ics"), root + QStringLiteral("/single.ics")));
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/folder"), root + QStringLiteral("/shared")));
+        CalendarStore store(root, 400);
+        const QDateTime from = utc(2025, 6, 2, 0, 0), to = utc(2025, 6, 2, 3, 0);
+        for (int look = 0; look < 2; ++look) {
+            QElapsedTimer clock;
+            clock.start();
+            const QList<Event> events = store.events(from, to);
+            // Loosely: the search's own budget is half a second.
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(titled(events, "Own"), 1);
+            QCOMPARE(titled(events, "Linked file"), 1);
+            QCOMPARE(titled(events, "Linked folder"), 1);
+        }
+    }
+
     // Quitting cancels a look that would otherwise take its whole (here: huge)
     // budget; a later look returns nothing at once. A hang fails through the time-out.
     void cancelEndsARunningLook()

@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <cmath>
@@ -131,6 +134,37 @@ private slots:
         f.close();
         QVERIFY(!playback::openFile(text));
         QVERIFY(!playback::openFile(QDir(test::sandboxRoot()).filePath(QStringLiteral("missing.m4a"))));
+    }
+
+    // The sound server lists the playing stream under the program's name and
+    // icon, as music, by its own name, as `pactl` shows it.
+    void streamNamesTheProgram()
+    {
+        const QString tone = makeTone(QStringLiteral("named.wav"), {QStringLiteral("4"), QStringLiteral("sine"),
+                                                                    QStringLiteral("440")});
+        auto player = playback::openFile(tone);
+        QVERIFY(player);
+        QVERIFY(player->play());
+        auto streams = [this] {
+            QByteArray out;
+            test::run(QStringLiteral("pactl"),
+                      {QStringLiteral("--format=json"), QStringLiteral("list"), QStringLiteral("sink-inputs")}, &out);
+            QStringList seen;
+            for (const QJsonValue &v : QJsonDocument::fromJson(out).array()) {
+                const QJsonObject props = v.toObject().value(QStringLiteral("properties")).toObject();
+                if (props.value(QStringLiteral("application.process.id")).toString().toLongLong()
+                    == QCoreApplication::applicationPid())
+                    seen << QStringList{props.value(QStringLiteral("application.name")).toString(),
+                                        props.value(QStringLiteral("application.id")).toString(),
+                                        props.value(QStringLiteral("application.icon_name")).toString(),
+                                        props.value(QStringLiteral("media.role")).toString(),
+                                        props.value(QStringLiteral("media.name")).toString()}
+                                .join(u' ');
+            }
+            return seen;
+        };
+        QTRY_COMPARE(streams(), QStringList{QStringLiteral("HARKLOG org.harklog.Harklog org.harklog.Harklog music playback")});
+        player->stop();
     }
 
     // Twice as fast: the same pitch, half the time, then wound back.

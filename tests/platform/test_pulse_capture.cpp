@@ -5,7 +5,11 @@
 
 #include "test_env.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -51,6 +55,40 @@ private slots:
         QVERIFY(seen > 0);
         QTest::qWait(100);
         QCOMPARE(blocks, seen); // nothing arrives after stop
+    }
+
+    // The sound server lists both capture streams under the program's name
+    // and icon, with the role of a recording, as `pactl` shows them.
+    void streamsNameTheProgram()
+    {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the sound server of scripts/test-env");
+        pulse::SourceCapture mic(pulse::Source::Microphone);
+        pulse::SourceCapture monitor(pulse::Source::OutputMonitor);
+        QVERIFY(!mic.open() && !monitor.open());
+        QVERIFY(!mic.start([](const float *, qsizetype) {}));
+        QVERIFY(!monitor.start([](const float *, qsizetype) {}));
+        QByteArray out;
+        QCOMPARE(test::run(QStringLiteral("pactl"), {QStringLiteral("--format=json"), QStringLiteral("list"),
+                                                     QStringLiteral("source-outputs")},
+                           &out),
+                 0);
+        mic.stop();
+        monitor.stop();
+        QStringList seen;
+        for (const QJsonValue &v : QJsonDocument::fromJson(out).array()) {
+            const QJsonObject props = v.toObject().value(QStringLiteral("properties")).toObject();
+            if (props.value(QStringLiteral("application.process.id")).toString().toLongLong()
+                != QCoreApplication::applicationPid())
+                continue;
+            seen << QStringList{props.value(QStringLiteral("application.name")).toString(),
+                                props.value(QStringLiteral("application.id")).toString(),
+                                props.value(QStringLiteral("application.icon_name")).toString(),
+                                props.value(QStringLiteral("media.role")).toString()}
+                        .join(u' ');
+        }
+        const QString expected = QStringLiteral("HARKLOG org.harklog.Harklog org.harklog.Harklog production");
+        QCOMPARE(seen, (QStringList{expected, expected}));
     }
 
     // A microphone with more channels than the usual layouts know (an eight-input

@@ -44,6 +44,7 @@ int main(int argc, char *argv[])
     screenshots::addDetailScenes(list);
     screenshots::addAppScenes(list);
     screenshots::addSettingsScenes(list);
+    screenshots::addCaptureScenes(list);
 
     int written = 0;
     // Both appearances of one scene are taken one after the other, so a scene

@@ -33,5 +33,6 @@ void addComponentScenes(SceneList &list);
 void addDetailScenes(SceneList &list);
 void addAppScenes(SceneList &list);
 void addSettingsScenes(SceneList &list);
+void addCaptureScenes(SceneList &list);
 
 } // namespace harklog::screenshots

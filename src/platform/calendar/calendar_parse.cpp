@@ -125,7 +125,27 @@ void readRecurrence(icalcomponent *ev, icalcomponent *root, Entry &e)
         e.exdates.insert(toSeconds(zoned(p, icalproperty_get_exdate(p), root)));
 }
 
-void readEvent(icalcomponent *ev, icalcomponent *root, QList<Entry> &out)
+// The calendar's name (X-WR-CALNAME) when it is one e-mail address, in lower
+// case; empty otherwise.
+QString calendarAddress(icalcomponent *cal)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(cal, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(cal, ICAL_X_PROPERTY)) {
+        const char *name = icalproperty_get_x_name(p);
+        if (!name || qstricmp(name, "X-WR-CALNAME") != 0)
+            continue;
+        QString value = text(icalproperty_get_x(p)).trimmed().toLower();
+        if (value.startsWith(QLatin1String("mailto:")))
+            value = value.mid(7);
+        const qsizetype at = value.indexOf(u'@');
+        const bool address = at > 0 && at == value.lastIndexOf(u'@') && at < value.size() - 1
+            && std::none_of(value.begin(), value.end(), [](QChar c) { return c.isSpace() || c == u'<' || c == u','; });
+        return address ? value : QString();
+    }
+    return {};
+}
+
+void readEvent(icalcomponent *ev, icalcomponent *root, QList<Entry> &out, const QString &ownerAddress = {})
 {
     if (icalcomponent_get_status(ev) == ICAL_STATUS_CANCELLED) {
         // A cancelled occurrence of a series still takes its occurrence away.
@@ -145,6 +165,7 @@ void readEvent(icalcomponent *ev, icalcomponent *root, QList<Entry> &out)
         return;
     readFields(ev, e);
     readRecurrence(ev, root, e);
+    e.calendarAddress = ownerAddress;
     out.append(std::move(e));
 }
 
@@ -245,9 +266,10 @@ void parseFile(const QByteArray &path, ParsedFile &file)
     for (icalcomponent *cal = several ? icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT) : root; cal;
          cal = several ? icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT) : nullptr) {
         dropRunawayZones(cal);
+        const QString owner = calendarAddress(cal);
         for (icalcomponent *ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
              ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
-            readEvent(ev, cal, file.entries);
+            readEvent(ev, cal, file.entries, owner);
     }
 }
 

@@ -46,6 +46,9 @@ struct Entry {
     std::optional<qint64> recurrenceId; // set on an override of one occurrence
     bool cancelled = false;             // an override that only removes its occurrence
     std::optional<qint64> until;        // last possible start, when bounded
+    // The calendar's own name when it is an e-mail address (lower case): an
+    // exported primary calendar is named after its owner, the user.
+    QString calendarAddress;
     // Starts of the series between cacheFrom and cacheTo, kept between checks:
     // expanding a rule is far costlier than a check's whole span needs.
     mutable std::vector<qint64> cachedStarts;

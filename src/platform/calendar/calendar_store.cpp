@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <set>
 #include <vector>
@@ -35,39 +36,59 @@ using Identity = std::pair<dev_t, ino_t>;
 // Every "*.ics" below a folder with its size and time of change: one stat per
 // file, since a check runs every 30 s over possibly thousands of files. Links
 // are followed, but no folder and no file is visited twice, so links that
-// loop ("." or "..") end at once.
+// loop ("." or "..") end at once. The walk goes level by level, each folder's
+// files before the folders below it, and has a budget of its own: a link to
+// "/" or to a huge tree ends it early, after the calendars near the top.
 class Walker {
 public:
+    static constexpr int maxDepth = 16;
+    static constexpr int maxEntries = 50000;
+    static constexpr int maxMs = 500;
+
     explicit Walker(const std::atomic_bool &cancelled) : m_cancelled(cancelled) {}
 
     std::vector<std::pair<QByteArray, struct stat>> found;
 
-    void walk(const QByteArray &dir, int depth)
+    void walk(const QByteArray &root)
     {
-        if (depth > 16 || m_cancelled)
-            return;
-        DIR *d = ::opendir(dir.constData());
-        if (!d)
-            return;
-        struct stat self;
-        if (::fstat(dirfd(d), &self) != 0 || !m_seen.insert({self.st_dev, self.st_ino}).second) {
+        const QDeadlineTimer deadline(maxMs);
+        std::deque<std::pair<QByteArray, int>> folders{{root, 0}};
+        qint64 visited = 0;
+        while (!folders.empty()) {
+            if (m_cancelled || deadline.hasExpired())
+                return;
+            const auto [dir, depth] = std::move(folders.front());
+            folders.pop_front();
+            DIR *d = ::opendir(dir.constData());
+            if (!d)
+                continue;
+            struct stat self;
+            if (::fstat(dirfd(d), &self) != 0 || !m_seen.insert({self.st_dev, self.st_ino}).second) {
+                ::closedir(d);
+                continue;
+            }
+            while (const dirent *e = ::readdir(d)) {
+                if (++visited > maxEntries || (visited % 256 == 0 && deadline.hasExpired())) {
+                    ::closedir(d);
+                    return;
+                }
+                const char *name = e->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                    continue;
+                const QByteArray path = dir + '/' + name;
+                struct stat st;
+                if (::fstatat(dirfd(d), name, &st, 0) != 0)
+                    continue;
+                if (S_ISDIR(st.st_mode)) {
+                    if (depth < maxDepth)
+                        folders.emplace_back(path, depth + 1);
+                } else if (S_ISREG(st.st_mode) && path.endsWith(".ics")
+                           && m_seen.insert({st.st_dev, st.st_ino}).second) {
+                    found.emplace_back(path, st);
+                }
+            }
             ::closedir(d);
-            return;
         }
-        while (const dirent *e = ::readdir(d)) {
-            const char *name = e->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            const QByteArray path = dir + '/' + name;
-            struct stat st;
-            if (::fstatat(dirfd(d), name, &st, 0) != 0)
-                continue;
-            if (S_ISDIR(st.st_mode))
-                walk(path, depth + 1);
-            else if (S_ISREG(st.st_mode) && path.endsWith(".ics") && m_seen.insert({st.st_dev, st.st_ino}).second)
-                found.emplace_back(path, st);
-        }
-        ::closedir(d);
     }
 
 private:
@@ -91,11 +112,13 @@ struct CalendarStore::Impl {
     std::set<QString> ownAddresses; // lower case
 
     // Reads the files that changed since the last check. A file left unread
-    // when the budget ends is read at a later check.
-    void refresh(const QDeadlineTimer &budget)
+    // when the budget ends is read at a later check. The reading budget starts
+    // after the walk, which has its own.
+    void refresh(int budgetMs)
     {
         Walker walker(cancelled);
-        walker.walk(QFile::encodeName(root), 0);
+        walker.walk(QFile::encodeName(root));
+        const QDeadlineTimer budget(cancelled ? 0 : budgetMs);
         std::set<QByteArray> seen;
         bool changed = false;
         for (const auto &[path, st] : walker.found) {
@@ -140,7 +163,8 @@ struct CalendarStore::Impl {
             QString address = a.url;
             if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
                 address = address.mid(7);
-            a.self = own.count(address.toLower()) > 0;
+            address = address.toLower();
+            a.self = own.count(address) > 0 || (!e.calendarAddress.isEmpty() && address == e.calendarAddress);
         }
         return ev;
     }
@@ -206,7 +230,7 @@ QList<Event> CalendarStore::events(const QDateTime &fromTime, const QDateTime &t
     QMutexLocker lock(&d->mutex);
     // Half the budget for reading changed files, half for the series: a file
     // that takes long to read never leaves the others' meetings unexpanded.
-    d->refresh(QDeadlineTimer(d->cancelled ? 0 : d->budgetMs / 2));
+    d->refresh(d->budgetMs / 2);
     const QDeadlineTimer budget(d->cancelled ? 0 : d->budgetMs / 2);
     const qint64 from = fromTime.toSecsSinceEpoch(), to = toTime.toSecsSinceEpoch();
     QList<std::pair<qint64, Event>> found;

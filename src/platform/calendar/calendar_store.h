@@ -37,6 +37,8 @@ struct Event {
 // budget (files not read by then are read at a later look; series not expanded
 // by then are left out of that look), links that loop are followed once, and
 // a file larger than a calendar ever is, or not a regular file, is skipped.
+// Finding the files has a budget of its own (entries and time), so a link to
+// "/" ends the search early and the calendars found by then are still read.
 // Safe to call from any thread (a look locks the store for its budget).
 class CalendarStore {
 public:
@@ -47,7 +49,9 @@ public:
     // for quitting, which must not wait for the calendars.
     void cancel();
 
-    // Attendee addresses that are the user (without "mailto:", any case).
+    // Attendee addresses that are the user (without "mailto:", any case). A
+    // calendar named after an e-mail address (an exported primary calendar's
+    // X-WR-CALNAME) adds that address for its own events.
     void setOwnAddresses(const QStringList &addresses);
 
     // Every occurrence that overlaps [from, to], ordered by start (then by file).

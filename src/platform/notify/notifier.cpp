@@ -57,6 +57,8 @@ void Notifier::send(const Notification &n)
     QVariantMap hints;
     if (!n.category.isEmpty())
         hints.insert(QStringLiteral("category"), n.category);
+    if (!n.soundName.isEmpty())
+        hints.insert(QStringLiteral("sound-name"), n.soundName);
     // A title from a calendar must not become markup (or a link) on the server.
     const QString body = *m_markup ? n.body.toHtmlEscaped() : n.body;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));

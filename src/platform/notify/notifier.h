@@ -24,6 +24,7 @@ public:
         QString summary;      // plain text
         QString body;         // plain text; escaped where the server reads markup
         QString category;     // the "category" hint, empty for none
+        QString soundName;    // the "sound-name" hint (a sound theme name), empty for silence
         QList<Action> actions;
         QString tag;          // handed back with the action, never shown
     };

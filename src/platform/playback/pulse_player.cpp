@@ -6,6 +6,7 @@
 #include "audio_player.h"
 
 #include "platform/audio/ffmpeg_util.h"
+#include "platform/pulse/stream_identity.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -426,7 +427,9 @@ private:
         sampleSpec.channels = uint8_t(m_outChannels);
         pa_channel_map map;
         pa_channel_map_init_auto(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
-        m_pulseStream = pa_stream_new(m_context, "playback", &sampleSpec, &map);
+        pa_proplist *props = pulse::streamProperties(pulse::playbackRole);
+        m_pulseStream = pa_stream_new_with_proplist(m_context, "playback", &sampleSpec, &map, props);
+        pa_proplist_free(props);
         if (!m_pulseStream) {
             m_heldAt = m_segmentStart;
             m_failed = true;
@@ -455,11 +458,9 @@ private:
         m_loop = pa_threaded_mainloop_new();
         if (!m_loop)
             return false;
-        pa_proplist *props = pa_proplist_new();
-        const QByteArray app = QCoreApplication::applicationName().toUtf8();
-        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, app.isEmpty() ? "HARKLOG" : app.constData());
-        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-        m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "playback", props);
+        pa_proplist *props = pulse::applicationProperties();
+        // No name here: it would replace the application name of the list.
+        m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), nullptr, props);
         pa_proplist_free(props);
         if (!m_context) {
             pa_threaded_mainloop_free(m_loop);

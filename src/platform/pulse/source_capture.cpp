@@ -1,4 +1,5 @@
 #include "source_capture.h"
+#include "stream_identity.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -193,7 +194,10 @@ struct SourceCapture::Impl {
         loop = pa_threaded_mainloop_new();
         if (!loop)
             return Failure{Step::Connect, PA_ERR_INTERNAL};
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Quorvix");
+        pa_proplist *props = applicationProperties();
+        // No name here: it would replace the application name of the list.
+        context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), nullptr, props);
+        pa_proplist_free(props);
         if (!context)
             return Failure{Step::Connect, PA_ERR_INTERNAL};
         pa_context_set_state_callback(context, &Impl::onContextState, this);
@@ -270,7 +274,10 @@ struct SourceCapture::Impl {
         sampleFormat.rate = uint32_t(format.sampleRate);
         sampleFormat.channels = uint8_t(format.channels);
         pa_threaded_mainloop_lock(loop);
-        stream = pa_stream_new(context, "Quorvix", &sampleFormat, &channelMap);
+        pa_proplist *props = streamProperties(captureRole);
+        stream = pa_stream_new_with_proplist(context, source == Source::Microphone ? "microphone" : "output monitor",
+                                             &sampleFormat, &channelMap, props);
+        pa_proplist_free(props);
         if (!stream) {
             pa_threaded_mainloop_unlock(loop);
             return Failure{Step::Stream, contextError(PA_ERR_INTERNAL)};

@@ -5,12 +5,14 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 namespace harklog::x11 {
 
@@ -261,6 +263,124 @@ QImage finishShot(Shot shot)
 QImage grab(const QRect &area, const QList<QRect> &blackout, const QSize &size)
 {
     return finishShot(grabShot(area, blackout, size));
+}
+
+struct WindowReader::Impl {
+    Connection x;
+    bool composite = false;
+    std::set<xcb_window_t> redirected;
+};
+
+WindowReader::WindowReader() : d(std::make_unique<Impl>())
+{
+    if (!d->x.ok())
+        return;
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(d->x.c, &xcb_composite_id);
+    if (!ext || !ext->present)
+        return;
+    // Naming a window's pixmap needs version 0.2.
+    auto version = reply(xcb_composite_query_version_reply(
+        d->x.c, xcb_composite_query_version(d->x.c, XCB_COMPOSITE_MAJOR_VERSION, XCB_COMPOSITE_MINOR_VERSION),
+        nullptr));
+    d->composite = version && (version->major_version > 0 || version->minor_version >= 2);
+}
+
+// Closing the connection ends its redirections: the windows are drawn as before.
+WindowReader::~WindowReader() = default;
+
+bool WindowReader::hasComposite() const
+{
+    return d->composite;
+}
+
+QImage WindowReader::read(quint32 window, bool *soon)
+{
+    *soon = false;
+    if (!d->composite)
+        return {};
+    xcb_connection_t *c = d->x.c;
+    if (!d->redirected.count(window)) {
+        // Automatic: the server still shows the window as before. Another
+        // client (a compositing manager) may hold it too; that is no error.
+        auto error = reply(xcb_request_check(
+            c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+        if (error)
+            return {};
+        d->redirected.insert(window);
+        // The new pixmap starts as a copy of the screen there, other windows
+        // included, until the window's program has painted it.
+        *soon = true;
+        return {};
+    }
+    auto geo = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    auto attrs = reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!geo || !attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE || geo->width == 0 || geo->height == 0)
+        return {};
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    if (auto error = reply(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap))))
+        return {};
+    auto image = reply(xcb_get_image_reply(c,
+                                           xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, geo->width,
+                                                         geo->height, ~0u),
+                                           nullptr));
+    xcb_free_pixmap(c, pixmap);
+    xcb_flush(c);
+    if (!image)
+        return {};
+    // 24 and 32 bit deep windows come as 32-bit pixels in the server's byte
+    // order; anything else is not read.
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    int bitsPerPixel = 0;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+        if (it.data->depth == image->depth)
+            bitsPerPixel = it.data->bits_per_pixel;
+    const qsizetype stride = qsizetype(geo->width) * 4;
+    if (bitsPerPixel != 32 || (image->depth != 24 && image->depth != 32)
+        || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST
+        || xcb_get_image_data_length(image.get()) < stride * geo->height)
+        return {};
+    return QImage(xcb_get_image_data(image.get()), geo->width, geo->height, stride, QImage::Format_RGB32).copy();
+}
+
+bool isCovered(quint32 window)
+{
+    Connection x;
+    if (!x.ok())
+        return false;
+    QRect frame;
+    bool viewable = false;
+    if (!placement(x, window, &frame, &viewable) || !viewable)
+        return false;
+    // The window's own top level (its frame, under a window manager).
+    xcb_window_t top = window;
+    for (;;) {
+        auto tree = reply(xcb_query_tree_reply(x.c, xcb_query_tree(x.c, top), nullptr));
+        if (!tree)
+            return false;
+        if (tree->parent == x.screen->root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        top = tree->parent;
+    }
+    // The root's children from the bottom up: whatever comes after ours is above it.
+    auto tree = reply(xcb_query_tree_reply(x.c, xcb_query_tree(x.c, x.screen->root), nullptr));
+    if (!tree)
+        return false;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int n = xcb_query_tree_children_length(tree.get());
+    bool above = false;
+    for (int i = 0; i < n; ++i) {
+        if (children[i] == top) {
+            above = true;
+            continue;
+        }
+        if (!above)
+            continue;
+        QRect other;
+        bool shown = false;
+        if (placement(x, children[i], &other, &shown) && shown && other.intersects(frame))
+            return true;
+    }
+    return false;
 }
 
 } // namespace harklog::x11

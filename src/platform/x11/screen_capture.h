@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
 namespace harklog::x11 {
 
 // One top-level window as the window manager lists it.
@@ -36,7 +38,34 @@ struct Shot {
     QRect area;              // screen coordinates
     QList<QRect> blackout;   // screen areas to paint black
     QSize size;              // the size the picture ends up at
+    bool soon = false;       // no picture yet, but one shortly: look again soon
 };
+
+// Reads windows' own pictures through the Composite extension: a window that
+// is redirected keeps its whole contents in its pixmap, also where other
+// windows cover it on screen. Holds its redirections (and its connection to
+// the X server) for as long as it lives. Main thread.
+class WindowReader {
+public:
+    WindowReader();
+    ~WindowReader();
+    WindowReader(const WindowReader &) = delete;
+    WindowReader &operator=(const WindowReader &) = delete;
+
+    // Whether the X server offers Composite.
+    bool hasComposite() const;
+    // The window's own pixels. The first look at a window redirects it: its
+    // program then paints it anew, so that look gives a null picture with
+    // `soon` set. Null also when the window is not shown or cannot be read.
+    QImage read(quint32 window, bool *soon);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Whether another shown window lies over part of `window` on screen.
+bool isCovered(quint32 window);
 
 // Takes the pixels of `area` (screen coordinates). Main thread: the screen is
 // read through the GUI.

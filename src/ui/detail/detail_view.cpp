@@ -106,7 +106,8 @@ DetailView::DetailView(FlowRegistry &registry, Library &library, const QString &
     connect(m_tabs, &TabStrip::currentChanged, this, [this](int id) { m_model->setTab(id); });
 
     m_model->load();
-    m_player->load(m_model->recording().filePath(m_model->recording().audioName));
+    // A file that is not plainly part of the library is not opened at all.
+    m_player->load(m_model->recording().audioFile(m_model->recording().audioName).value_or(QString()));
 
     // No control holds the keyboard when the page opens: the page itself
     // takes it, so the window does not hand it to the first field.

@@ -49,13 +49,13 @@ QCoro::Task<> transcribe(std::shared_ptr<DetailModel> model, bool automatic, Flo
     Result<QString> text = QString();
     if (rec.tracks) {
         text = co_await transcript::transcribeTracks(rec, progress, services.transcriber);
-    } else if (!text::isSinglePathComponent(rec.audioName)) {
+    } else if (const std::optional<QString> audio = rec.audioFile(rec.audioName); !audio) {
         text = speech_engine::makeError(strings::speech::audioOpenFailed);
     } else {
         if (services.sttMethod() == prefs::sttMethodWhisper)
             model->setStatus(str::whisperRunningOpen + whisperModelLabel(services.whisperModel()) +
                              str::whisperRunningClose);
-        const auto segments = co_await services.transcriber(rec.filePath(rec.audioName), progress);
+        const auto segments = co_await services.transcriber(*audio, progress);
         if (segments)
             text = transcript::paragraphs(segments.value());
         else

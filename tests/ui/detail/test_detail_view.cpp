@@ -6,6 +6,9 @@
 #include "ui/detail/detail_model.h"
 #include "ui/detail/detail_view.h"
 #include "ui/detail/flow_registry.h"
+#include "ui/detail/flow_services.h"
+#include "ui/detail/transcription_flow.h"
+#include "pipeline/speech_strings.h"
 
 #include "common/fileio.h"
 #include "library/library.h"
@@ -23,6 +26,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimeZone>
 #include <QToolTip>
@@ -132,6 +136,81 @@ private slots:
     {
         QDir(Library::recordingsRoot()).removeRecursively();
         QDir().mkpath(Library::recordingsRoot());
+    }
+
+    // Audio files are opened only when they are regular files really inside
+    // the library: a link leading out, a FIFO or a folder in their place is
+    // neither played (nor probed for its length) nor transcribed, and
+    // opening the page does not hang on the FIFO.
+    void audioOnlyFromTheLibrary_data()
+    {
+        QTest::addColumn<QString>("name"); // the file put in place
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("plain audio.wav") << "audio.wav" << "plain" << true;
+        QTest::newRow("audio.wav links outside") << "audio.wav" << "link" << false;
+        QTest::newRow("audio.m4a links outside") << "audio.m4a" << "link" << false;
+        QTest::newRow("audio.m4a is a FIFO") << "audio.m4a" << "fifo" << false;
+        QTest::newRow("audio.m4a is a folder") << "audio.m4a" << "folder" << false;
+        QTest::newRow("plain tracks") << "mic.caf" << "plain" << true;
+        QTest::newRow("mic.caf links outside") << "mic.caf" << "link" << false;
+        QTest::newRow("system.caf is a FIFO") << "system.caf" << "fifo" << false;
+    }
+    void audioOnlyFromTheLibrary()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, usable);
+        const bool track = name.endsWith(QLatin1String(".caf"));
+        Recording r = storeFixture([&](Recording &rec) {
+            if (track)
+                rec.tracks = QStringList{QStringLiteral("mic.caf"), QStringLiteral("system.caf")};
+        });
+        // Ten seconds of tone outside the library.
+        QTemporaryDir outside;
+        const QString elsewhere = outside.filePath(QStringLiteral("elsewhere.wav"));
+        QVERIFY(QFile::copy(r.filePath(r.audioName), elsewhere));
+        if (track) {
+            for (const QString &t : *r.tracks)
+                QVERIFY(QFile::copy(elsewhere, r.filePath(t)));
+        } else {
+            r.audioName = name;
+            QVERIFY(Library::writeInfo(r).ok());
+        }
+        const QString path = r.filePath(name);
+        QFile::remove(path);
+        if (kind == u"plain")
+            QVERIFY(QFile::copy(elsewhere, path));
+        else if (kind == u"link")
+            QVERIFY(QFile::link(elsewhere, path));
+        else if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(path));
+
+        Page page;
+        page.open();
+        const bool playable = usable || track; // the tracks play through audio.wav
+        QCOMPARE(page.view->player().duration() > 9.5, playable);
+
+        QStringList transcribed;
+        FlowServices services = FlowServices::standard();
+        services.transcriber = [&transcribed](QString file, ProgressFn) -> QCoro::Task<Result<TranscriptSegments>> {
+            transcribed << QFileInfo(file).fileName();
+            TranscriptSegments none;
+            co_return none;
+        };
+        QCoro::waitFor(flows::transcribe(page.registry.model(kId), false, services));
+        if (usable) {
+            QCOMPARE(transcribed, track ? (QStringList{QStringLiteral("system.caf"), QStringLiteral("mic.caf")})
+                                        : QStringList{name});
+        } else {
+            QCOMPARE(transcribed, QStringList{});
+            QCOMPARE(page.view->model().status(),
+                     QStringLiteral("文字にできませんでした：") + strings::speech::audioOpenFailed);
+            QVERIFY(!QFileInfo::exists(r.filePath(QStringLiteral("transcript.txt"))));
+        }
+        page.view->leave();
     }
 
     void statusRow_data()

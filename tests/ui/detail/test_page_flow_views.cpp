@@ -87,6 +87,9 @@ Recording store()
     r.audioName = QStringLiteral("audio.m4a");
     QDir().mkpath(r.folder());
     [&] { QVERIFY(Library::writeInfo(r).ok()); }();
+    // The audio is there (empty: the stand-in engine reads nothing).
+    QFile audio(r.filePath(r.audioName));
+    [&] { QVERIFY(audio.open(QIODevice::WriteOnly)); }();
     return r;
 }
 

@@ -138,6 +138,12 @@ Recording storeRecording(const std::function<void(Recording &)> &change = {})
         change(r);
     QDir().mkpath(r.folder());
     [&] { QVERIFY(Library::writeInfo(r).ok()); }();
+    // The audio files are there (empty: the stand-in engine reads nothing).
+    const QStringList audio = r.tracks.value_or(QStringList{}) << r.audioName;
+    for (const QString &name : audio) {
+        QFile file(r.filePath(name));
+        [&] { QVERIFY(file.open(QIODevice::WriteOnly)); }();
+    }
     return r;
 }
 
