@@ -69,11 +69,17 @@ DetailView::DetailView(FlowRegistry &registry, Library &library, const QString &
     m_model->load();
     m_player->load(m_model->recording().filePath(m_model->recording().audioName));
 
-    // No control holds the keyboard when the page opens: the page itself
-    // takes it, so the window does not hand it to the first field.
+    // No control of the page takes the keyboard when it opens: the page
+    // itself holds it, unless it is somewhere else (the list, whose arrow
+    // keys choose recordings, keeps it).
     setFocusPolicy(Qt::ClickFocus);
-    setFocus(Qt::OtherFocusReason);
-    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    const auto takeIfFree = [this] {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
+    };
+    takeIfFree();
+    QTimer::singleShot(0, this, takeIfFree);
 }
 
 DetailView::~DetailView()

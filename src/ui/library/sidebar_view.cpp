@@ -180,6 +180,8 @@ SidebarView::SidebarView(SidebarModel &model, MeetingRecorder &recorder, QWidget
     connect(&m_model, &SidebarModel::groupsChanged, this, &SidebarView::updateFolderPicker);
     connect(&m_model, &SidebarModel::groupFilterChanged, this, &SidebarView::updateFolderPicker);
     connect(&m_model, &SidebarModel::sectionsChanged, this, &SidebarView::updateNoResults);
+    // Typing on while nothing matches leaves the list as it is: the text still changes.
+    connect(&m_model, &SidebarModel::queryChanged, this, &SidebarView::updateNoResults);
     connect(m_listModel, &QAbstractItemModel::modelReset, this, &SidebarView::restoreSelection);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
