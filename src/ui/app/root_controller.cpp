@@ -171,6 +171,7 @@ void RootController::calendarStartRequested(const QString &)
 {
     if (!m_recorder.recording())
         m_recorder.start();
+    emit frontRequested();
 }
 
 void RootController::stopRecording()

@@ -105,6 +105,8 @@ signals:
     void noticeChanged();
     // The window opens the file importer.
     void importRequested();
+    // The user answered a meeting notification: the window comes to the front.
+    void frontRequested();
     // A filing or import task finished (its recording selected when it succeeded).
     void filed(const std::optional<QString> &id);
 

@@ -49,7 +49,7 @@ SetupModel::Probes SetupModel::defaultProbes()
     p.microphoneReady = soundServerHasMicrophone;
     p.calendarReady = calendarFolderHasCalendar;
     p.screenReady = x11::screenCapturePermitted;
-    p.openSoundSettings = desktop::openScreenRecordingPrivacySettings;
+    p.openSoundSettings = [] { desktop::openSoundSettings(); };
     // The calendar "permission" on Linux: the folder the calendar sync tools
     // write to. Make it, watch it, and open it so the user can put a calendar there.
     p.allowCalendar = [] {
