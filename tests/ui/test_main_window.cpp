@@ -274,6 +274,39 @@ private slots:
         }
     }
 
+    // As the program starts: the window shows while the recordings are read,
+    // and lists them once read; a reload meanwhile is not undone by the read.
+    void startUpListsTheRecordingsOnceRead()
+    {
+        m_app.reset();
+        for (int empty = 1; empty >= 0; --empty) {
+            QDir(Library::recordingsRoot()).removeRecursively();
+            QDir().mkpath(Library::recordingsRoot());
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int i = 0; i < (empty ? 0 : 300); ++i)
+                addRecording(QStringLiteral("会議 %1").arg(i), now.addSecs(-3600 * i));
+            m_app = std::make_unique<Application>(QStringList{QStringLiteral("harklog"), QStringLiteral("-snapshot")},
+                                                  Application::loadLibrary({}));
+            m_app->show();
+            QTRY_VERIFY(m_app->library().isRead());
+            QCOMPARE(m_app->library().items().size(), empty ? 0 : 300);
+            QCOMPARE(controller().detail(), empty ? RootController::Detail::Welcome : RootController::Detail::Placeholder);
+            auto *list = window().findChild<QListView *>(QStringLiteral("recordingList"));
+            QCOMPARE(list->model()->rowCount() > 300, !empty);
+            m_app.reset();
+        }
+
+        // A recording filed while the first read runs stays listed.
+        m_app = std::make_unique<Application>(QStringList{QStringLiteral("harklog"), QStringLiteral("-snapshot")},
+                                              Application::loadLibrary({}));
+        const QString late = addRecording(QStringLiteral("読んでいる間に"), QDateTime::currentDateTime().addDays(1));
+        m_app->library().reload();
+        m_app->show();
+        QTest::qWait(500); // the first read ends meanwhile
+        QCOMPARE(m_app->library().items().size(), 301);
+        QCOMPARE(m_app->library().items().first().id, late);
+    }
+
     // Down walks the recordings one by one, over the day headers, and the
     // page of each shows while the list keeps the keys.
     void arrowKeysWalkTheList()

@@ -39,21 +39,27 @@
 #include <QThread>
 #include <QTimer>
 
-#include <future>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace harklog {
 
 std::unique_ptr<Library> Application::loadLibrary(const std::function<void()> &meanwhile)
 {
-    QThread *here = QThread::currentThread();
-    std::future<Library *> reading = std::async(std::launch::async, [here] {
-        auto *library = new Library;
-        library->moveToThread(here);
-        return library;
+    // A thread of its own: the read waits on the library's readers, which
+    // must not hold a thread of the global pool.
+    static QThreadPool reader;
+    auto library = std::make_unique<Library>(Library::Unread{});
+    auto *watcher = new QFutureWatcher<QList<Recording>>(library.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, library.get(), [library = library.get(), watcher] {
+        library->adopt(watcher->result());
+        watcher->deleteLater();
     });
+    watcher->setFuture(QtConcurrent::run(&reader, &Library::read));
     if (meanwhile)
         meanwhile();
-    return std::unique_ptr<Library>(reading.get());
+    return library;
 }
 
 void Application::preloadLook()

@@ -36,9 +36,9 @@ public:
     explicit Application(const QStringList &arguments, std::unique_ptr<Library> library = nullptr,
                          QObject *parent = nullptr);
 
-    // Reads the recordings on a worker thread while `meanwhile` runs here, and
-    // hands the library over to this thread: start-up does not wait for a
-    // large library and for the fonts one after the other.
+    // A library whose recordings are read on a worker thread while `meanwhile`
+    // runs here and the window is built and shown: it lists them once read, so
+    // the window's first paint does not wait for a large library.
     static std::unique_ptr<Library> loadLibrary(const std::function<void()> &meanwhile);
     // Loads the fonts and symbols the window shows first.
     static void preloadLook();

@@ -315,6 +315,7 @@ void MainWindow::showDetail()
         break;
     case RootController::Detail::Placeholder: next = placeholder(m_detailHost); break;
     case RootController::Detail::Welcome: next = welcome(m_controller, m_detailHost); break;
+    case RootController::Detail::Reading: next = new QWidget(m_detailHost); break;
     }
     m_detail = next;
     m_detailLayout->addWidget(m_detail);

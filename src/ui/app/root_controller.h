@@ -29,6 +29,7 @@ public:
         Page,        // the selected recording's page
         Placeholder, // recordings exist, none is selected (or it has gone)
         Welcome,     // no recordings at all
+        Reading,     // the recordings are still being read at start-up
     };
 
     // What the controller reaches outside the library and the recorder;
