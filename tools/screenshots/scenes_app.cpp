@@ -118,6 +118,16 @@ void addAppScenes(SceneList &list)
                       app.controller().setSelection(app.library().items().at(1).id);
                   });
               }});
+    // Banners above the list and the page: nothing under them.
+    list.add({QStringLiteral("app-banners"), windowSize, [] {
+                  fillLibrary();
+                  return program([](Application &app) {
+                      app.controller().setSelection(app.library().items().at(1).id);
+                      app.controller().recorder().setSystemSilent(true);
+                      app.controller().setNotice(QStringLiteral("前回、終了しなかった録音を取り込みました"));
+                      app.library().setMessage(QStringLiteral("「議事録.txt」を取り込めませんでした：音声ではありません"));
+                  });
+              }});
     list.add({QStringLiteral("app-search"), windowSize, [] {
                   fillLibrary();
                   return program([](Application &app) {

@@ -54,7 +54,10 @@ public:
             QFont f = p->font();
             f.setWeight(QFont::DemiBold);
             p->setFont(f);
-            p->setPen(secondary(pal));
+            // A header is not enabled (the keys pass over it), yet reads as any label.
+            QPalette active = pal;
+            active.setCurrentColorGroup(QPalette::Active);
+            p->setPen(secondary(active));
             p->drawText(r.adjusted(10, 8, -10, -2), Qt::AlignLeft | Qt::AlignBottom, index.data().toString());
             p->restore();
             return;
