@@ -357,6 +357,13 @@ private slots:
         }
         QTest::keyClick(list, Qt::Key_Up); // nothing above the first recording but its header
         QCOMPARE(controller().selection(), std::optional<QString>(ids[0]));
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(controller().selection(), std::optional<QString>(ids.last()));
+        QTest::keyClick(list, Qt::Key_PageUp); // the whole list is one page
+        QCOMPARE(controller().selection(), std::optional<QString>(ids[0]));
+        QTest::keyClick(list, Qt::Key_End);
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(controller().selection(), std::optional<QString>(ids[0]));
         QVERIFY(list->hasFocus());
     }
 

@@ -97,6 +97,31 @@ public:
     }
 };
 
+// The keys move from recording to recording: a day header (not enabled) is
+// passed over in the direction of the move, also by Home and the page keys.
+class RecordingListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex to = QListView::moveCursor(action, modifiers);
+        if (!to.isValid() || (model()->flags(to) & Qt::ItemIsEnabled))
+            return to;
+        const bool up = action == MoveUp || action == MovePageUp || action == MovePrevious || action == MoveLeft
+                        || action == MoveEnd;
+        for (const int step : {up ? -1 : 1, up ? 1 : -1}) {
+            for (int row = to.row() + step; row >= 0 && row < model()->rowCount(); row += step) {
+                const QModelIndex at = model()->index(row, 0);
+                if (model()->flags(at) & Qt::ItemIsEnabled)
+                    return at;
+            }
+        }
+        return currentIndex();
+    }
+};
+
 } // namespace
 
 SidebarView::SidebarView(SidebarModel &model, MeetingRecorder &recorder, QWidget *parent)
@@ -141,7 +166,7 @@ SidebarView::SidebarView(SidebarModel &model, MeetingRecorder &recorder, QWidget
     column->addLayout(header);
 
     m_listModel = new RecordingListModel(m_model, this);
-    m_list = new QListView(this);
+    m_list = new RecordingListView(this);
     m_list->setObjectName(QStringLiteral("recordingList"));
     m_list->setModel(m_listModel);
     m_list->setItemDelegate(new RowDelegate(m_list));
