@@ -4,6 +4,7 @@
 #include "test_env.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_activation.h"
 #include "common/fileio.h"
 
 #include <QDBusConnection>
@@ -128,6 +129,25 @@ private slots:
         QTRY_COMPARE(calls(), QStringList{started});
         QTest::qWait(200);
         QCOMPARE(calls().size(), 1); // only the first
+    }
+
+    // The click's time in an X11 startup token; Wayland tokens carry none.
+    void activationTokenTime_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<quint32>("time");
+        QTest::newRow("KDE on X11") << QStringLiteral("plasmashell-1234-host-notify_TIME8675309") << quint32(8675309);
+        QTest::newRow("Wayland") << QStringLiteral("3c1f2e0b-7a5d-4f4e-9a3b-1c2d3e4f5a6b") << quint32(0);
+        QTest::newRow("no digits") << QStringLiteral("app_TIME") << quint32(0);
+        QTest::newRow("not at the end") << QStringLiteral("app_TIME12x") << quint32(0);
+        QTest::newRow("beyond 32 bits") << QStringLiteral("app_TIME99999999999") << quint32(0);
+        QTest::newRow("empty") << QString() << quint32(0);
+    }
+    void activationTokenTime()
+    {
+        QFETCH(QString, token);
+        QFETCH(quint32, time);
+        QCOMPARE(desktop::tokenTime(token), time);
     }
 
 private:

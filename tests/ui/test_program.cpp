@@ -313,7 +313,18 @@ private slots:
         QTRY_VERIFY(harklog.controller().recorder().recording());
         QTRY_VERIFY(window.isActiveWindow());
         QTRY_COMPARE(QGuiApplication::topLevelAt(middle), window.windowHandle());
-        QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), token.toUtf8());
+        QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), token.toUtf8()); // where Qt on Wayland takes it
+        // On X11 the token names the window for the window manager.
+        QByteArray startupId;
+        QCOMPARE(test::run(QStringLiteral("xprop"),
+                           {QStringLiteral("-id"), QString::number(window.windowHandle()->winId()),
+                            QStringLiteral("_NET_STARTUP_ID")},
+                           &startupId),
+                 0);
+        if (token.isEmpty())
+            QVERIFY2(startupId.contains("not found"), startupId.constData());
+        else
+            QVERIFY2(startupId.contains('"' + token.toUtf8() + '"'), startupId.constData());
         harklog.controller().discardRecording();
     }
 };

@@ -10,7 +10,7 @@
 #include "capture/capture_filing.h"
 #include "capture/meeting_recorder.h"
 #include "library/library.h"
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/window_activation.h"
 #include "platform/session/logout_inhibitor.h"
 #include "ui/detail/detail_view.h"
 #include "ui/detail/detail_toolbar.h"
@@ -207,14 +207,12 @@ void Application::show()
 
 void Application::raise(const QString &activationToken)
 {
-    // Where the desktop hands out tokens (Wayland), Qt presents this one when
-    // it asks to activate the window.
-    if (!activationToken.isEmpty())
-        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    desktop::setActivationToken(m_window->windowHandle(), activationToken);
     m_window->show();
     m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     m_window->raise();
     m_window->activateWindow();
+    desktop::requestActivation(m_window->windowHandle(), activationToken);
 }
 
 void Application::openSettings()
