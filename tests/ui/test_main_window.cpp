@@ -458,6 +458,28 @@ private slots:
         controller().library().setMessage(QString());
         if (QDialog *importer = window().findChild<QDialog *>(QStringLiteral("importDialog")))
             importer->reject();
+
+        // The recorder's own message: slides asked for where they cannot be
+        // taken (no X11 here). It stays until the next start that goes well.
+        if (!haveSound())
+            QSKIP("the recorder's message needs the sound server of scripts/test-env");
+        Preferences::instance().setValue(prefs::captureScreen, true);
+        controller().startRecording();
+        QVERIFY(controller().recorder().recording());
+        QWidget *recorderBanner = control(QStringLiteral("recorderBanner"));
+        QTRY_VERIFY(recorderBanner->isVisible());
+        QTest::qWait(30); // the panel's layout settles
+        for (const QString &name : {QStringLiteral("importButton"), QStringLiteral("recordButton"),
+                                    QStringLiteral("stopButton"), QStringLiteral("memoEditor")}) {
+            QVERIFY2(!inWindow(recorderBanner).intersects(inWindow(control(name))), qPrintable(name));
+            QVERIFY2(reachable(control(name)), qPrintable(name));
+        }
+        controller().discardRecording();
+        QVERIFY(recorderBanner->isVisible());
+        Preferences::instance().setValue(prefs::captureScreen, false);
+        controller().startRecording();
+        QVERIFY(!recorderBanner->isVisible());
+        controller().discardRecording();
     }
 
     // The importer lists audio files; a video dropped on the window still imports.
