@@ -55,19 +55,25 @@ int runProgram(int argc, char *argv[], const QString &way)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("HARKLOG"));
-    Application harklog({QStringLiteral("harklog"), QStringLiteral("-snapshot")});
+    // The first-run sheet opens by itself without "-snapshot".
+    QStringList arguments{QStringLiteral("harklog")};
+    if (way != u"setup")
+        arguments << QStringLiteral("-snapshot");
+    Application harklog(arguments);
     harklog.show();
     MainWindow &window = harklog.window();
     QTimer::singleShot(200, &app, [&] {
         window.activateWindow();
-        if (way != u"idle") {
+        if (way != u"idle" && way != u"setup") {
             QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
             if (!harklog.controller().recorder().recording())
                 say("not recording");
             say("folder " + QFile::encodeName(harklog.controller().recorder().folder()));
         }
         QTimer::singleShot(1500, &app, [&] {
-            if (way == u"close")
+            if (window.openSheet() && window.openSheet()->isVisible())
+                say("sheet");
+            if (way == u"close" || way == u"setup")
                 window.windowHandle()->close(); // as the window manager's close does
             else
                 QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
@@ -213,6 +219,7 @@ private slots:
         QTest::newRow("Ctrl+Q while recording, discarded") << QStringLiteral("ctrl-q");
         QTest::newRow("closing the window while recording, discarded") << QStringLiteral("close");
         QTest::newRow("Ctrl+Q with nothing recorded") << QStringLiteral("idle");
+        QTest::newRow("closing the window during the first-run setup") << QStringLiteral("setup");
     }
 
     void quitEndsTheProgram()
@@ -236,7 +243,8 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(!said.contains(QStringLiteral("not recording")), qPrintable(said.join(u" | ")));
-        if (way == u"idle") {
+        QCOMPARE(said.contains(QStringLiteral("sheet")), way == u"setup");
+        if (way == u"idle" || way == u"setup") {
             QVERIFY(!said.contains(QStringLiteral("alert"))); // nothing to lose: no question
         } else {
             QVERIFY(said.contains(QStringLiteral("alert")));
