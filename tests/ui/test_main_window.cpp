@@ -365,6 +365,10 @@ private slots:
         QTest::keyClick(list, Qt::Key_Home);
         QCOMPARE(controller().selection(), std::optional<QString>(ids[0]));
         QVERIFY(list->hasFocus());
+        // A click on a header changes nothing.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model->index(0, 0)).center());
+        QCOMPARE(controller().selection(), std::optional<QString>(ids[0]));
+        QCOMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList{model->index(1, 0)});
     }
 
     // The no-results view names what the search field holds now.
