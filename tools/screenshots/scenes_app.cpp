@@ -7,9 +7,11 @@
 #include "ui/app/application.h"
 #include "ui/app/main_window.h"
 #include "ui/app/root_controller.h"
+#include "ui/app/sound_settings.h"
 #include "ui/library/sidebar_view.h"
 #include "ui/sheets/connect_sheet.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -156,6 +158,14 @@ void addAppScenes(SceneList &list)
                   });
               },
               2600});
+    // No sound settings program on this desktop: the box says where to look.
+    list.add({QStringLiteral("box-sound-settings-missing"), {520, 150}, [] {
+                  const QByteArray path = qgetenv("PATH");
+                  qputenv("PATH", QByteArray());
+                  openSoundSettingsFrom(nullptr);
+                  qputenv("PATH", path);
+                  return QApplication::activeModalWidget();
+              }});
     list.add({QStringLiteral("sheet-connect"), {620, 700}, [] {
                   return new ConnectSheet(nullptr, QStringLiteral("/usr/local/bin/quorvix-mcp"));
               }});
