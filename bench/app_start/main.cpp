@@ -72,7 +72,16 @@ int child(int argc, char *argv[])
     while (!paint.painted)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double ms = clock.nsecsElapsed() / 1e6;
-    std::printf("%.3f %.1f %lld\n", ms, residentMB(), qlonglong(harklog.library().items().size()));
+    // The list fills once the recordings are read, after the first paint
+    // when the library is large.
+    while (!harklog.library().isRead())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    paint.painted = false;
+    harklog.window().update();
+    while (!paint.painted)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double listed = clock.nsecsElapsed() / 1e6;
+    std::printf("%.3f %.1f %lld %.3f\n", ms, residentMB(), qlonglong(harklog.library().items().size()), listed);
     return 0;
 }
 
@@ -104,6 +113,7 @@ struct Run {
     double ms = 0;
     double rss = 0;
     qlonglong items = 0;
+    double listed = 0; // ms until the list is painted with every recording
 };
 
 bool start(const QString &self, const QString &sandbox, const QString &dataHome, Run &run)
@@ -121,9 +131,9 @@ bool start(const QString &self, const QString &sandbox, const QString &dataHome,
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return false;
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() != 3)
+    if (parts.size() != 4)
         return false;
-    run = Run{parts[0].toDouble(), parts[1].toDouble(), parts[2].toLongLong()};
+    run = Run{parts[0].toDouble(), parts[1].toDouble(), parts[2].toLongLong(), parts[3].toDouble()};
     return true;
 }
 
@@ -143,7 +153,7 @@ int main(int argc, char *argv[])
     makeLibrary(full, count);
 
     const int rounds = 7;
-    std::vector<double> emptyMs, fullMs, fullRss;
+    std::vector<double> emptyMs, fullMs, fullRss, fullListed;
     for (int round = 0; round < rounds + 1; ++round) {
         Run e, f;
         if (!start(QCoreApplication::applicationFilePath(), sandbox.path(), empty, e)
@@ -156,10 +166,12 @@ int main(int argc, char *argv[])
         emptyMs.push_back(e.ms);
         fullMs.push_back(f.ms);
         fullRss.push_back(f.rss);
+        fullListed.push_back(f.listed);
     }
     std::printf("empty: %.1f ms to the first painted window\n", median(emptyMs));
     std::printf("median: %.1f ms with %d recordings\n", median(fullMs), count);
     std::printf("ratio: %.2f (target <= 1.5)\n", median(fullMs) / median(emptyMs));
+    std::printf("listed: %.1f ms until all %d recordings are in the painted list\n", median(fullListed), count);
     std::printf("rss: %.0f MB with %d recordings (target < 150 MB)\n", median(fullRss), count);
     return 0;
 }

@@ -42,9 +42,26 @@ void Library::setMessage(const QString &message)
     emit messageChanged();
 }
 
+Library::Library(Unread, QObject *parent) : QObject(parent) {}
+
+QList<Recording> Library::read()
+{
+    return recording_files::scan(recordingsRoot());
+}
+
 void Library::reload()
 {
-    m_items = recording_files::scan(recordingsRoot());
+    m_items = read();
+    m_read = true;
+    emit itemsChanged();
+}
+
+void Library::adopt(QList<Recording> items)
+{
+    if (m_read)
+        return;
+    m_items = std::move(items);
+    m_read = true;
     emit itemsChanged();
 }
 

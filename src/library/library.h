@@ -23,6 +23,17 @@ class Library : public QObject {
 public:
     // Scans the recordings folder at once, so the list is filled before any window asks.
     explicit Library(QObject *parent = nullptr);
+    // Empty until adopt() hands it the list, read elsewhere meanwhile (start-up
+    // reads it while the window is built and shown).
+    struct Unread {};
+    explicit Library(Unread, QObject *parent = nullptr);
+    // The recordings folder's records, newest first: what reload() lists. Any thread.
+    static QList<Recording> read();
+    // Whether `items` is the folder's content yet (a reload or an adopt happened).
+    bool isRead() const { return m_read; }
+    // Takes `items` as read(); ignored when the folder was read since (a reload
+    // after the read began knows more).
+    void adopt(QList<Recording> items);
 
     // "<data>/Quorvix/recordings", created at first use in the process.
     static QString recordingsRoot();
@@ -87,6 +98,7 @@ signals:
 
 private:
     QList<Recording> m_items;
+    bool m_read = false;
     QString m_message;
     FilingHooks m_hooks;
 };

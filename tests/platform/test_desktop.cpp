@@ -1,9 +1,10 @@
 // Revealing a file: a fake file manager on the test session bus, and the
 // folder opened through a fake xdg-open when no file manager answers.
-// The settings program that opens for sound and privacy.
+// The sound settings program that opens for the other side's sound.
 #include "test_env.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_activation.h"
 #include "common/fileio.h"
 
 #include <QDBusConnection>
@@ -76,37 +77,77 @@ private slots:
     }
 
 
-    void privacySettingsOpensFirstFound()
+    void soundSettingsOpenTheDesktopsOwnPanel_data()
     {
-        // Fake settings programs on a private PATH, each noting how it was called.
+        QTest::addColumn<QByteArray>("desktop");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("started"); // empty: nothing could be started
+        const QStringList all{QStringLiteral("gnome-control-center"), QStringLiteral("systemsettings"),
+                              QStringLiteral("pavucontrol")};
+        QTest::newRow("GNOME") << QByteArray("ubuntu:GNOME") << all << QStringLiteral("gnome-control-center sound");
+        QTest::newRow("KDE") << QByteArray("KDE") << all << QStringLiteral("systemsettings kcm_pulseaudio");
+        QTest::newRow("another desktop") << QByteArray("XFCE") << all << QStringLiteral("pavucontrol");
+        QTest::newRow("GNOME without its panel") << QByteArray("GNOME") << QStringList{QStringLiteral("pavucontrol")}
+                                                 << QStringLiteral("pavucontrol");
+        QTest::newRow("no desktop, only KDE's") << QByteArray() << QStringList{QStringLiteral("systemsettings")}
+                                                << QStringLiteral("systemsettings kcm_pulseaudio");
+        QTest::newRow("none installed") << QByteArray("GNOME") << QStringList() << QString();
+    }
+
+    void soundSettingsOpenTheDesktopsOwnPanel()
+    {
+        QFETCH(QByteArray, desktop);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, started);
+        // Stand-in settings programs on a private PATH, each noting how it was called.
         QTemporaryDir bin;
         const QString log = bin.filePath(QStringLiteral("calls"));
-        auto fake = [&](const QString &name) {
+        for (const QString &name : installed) {
             QFile f(bin.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("#!/bin/sh\necho \"" + name.toUtf8() + " $*\" >> '" + QFile::encodeName(log) + "'\n");
             f.close();
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        };
-        fake(QStringLiteral("gnome-control-center"));
-        fake(QStringLiteral("pavucontrol"));
+        }
         const QByteArray savedPath = qgetenv("PATH");
+        const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
         qputenv("PATH", QFile::encodeName(bin.path()));
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+        const bool opened = desktop::openSoundSettings();
+        qputenv("PATH", savedPath);
+        qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
         auto calls = [&] {
             const auto text = fileio::readText(log);
             return text ? text->trimmed().split(u'\n') : QStringList();
         };
-
-        desktop::openScreenRecordingPrivacySettings();
-        QTRY_COMPARE(calls(), QStringList{QStringLiteral("gnome-control-center privacy")});
+        QCOMPARE(opened, !started.isEmpty());
+        if (started.isEmpty()) {
+            QTest::qWait(100);
+            QCOMPARE(calls(), QStringList());
+            return;
+        }
+        QTRY_COMPARE(calls(), QStringList{started});
         QTest::qWait(200);
         QCOMPARE(calls().size(), 1); // only the first
+    }
 
-        QFile::remove(bin.filePath(QStringLiteral("gnome-control-center")));
-        QFile::remove(log);
-        desktop::openScreenRecordingPrivacySettings();
-        QTRY_COMPARE(calls(), QStringList{QStringLiteral("pavucontrol")});
-        qputenv("PATH", savedPath);
+    // The click's time in an X11 startup token; Wayland tokens carry none.
+    void activationTokenTime_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<quint32>("time");
+        QTest::newRow("KDE on X11") << QStringLiteral("plasmashell-1234-host-notify_TIME8675309") << quint32(8675309);
+        QTest::newRow("Wayland") << QStringLiteral("3c1f2e0b-7a5d-4f4e-9a3b-1c2d3e4f5a6b") << quint32(0);
+        QTest::newRow("no digits") << QStringLiteral("app_TIME") << quint32(0);
+        QTest::newRow("not at the end") << QStringLiteral("app_TIME12x") << quint32(0);
+        QTest::newRow("beyond 32 bits") << QStringLiteral("app_TIME99999999999") << quint32(0);
+        QTest::newRow("empty") << QString() << quint32(0);
+    }
+    void activationTokenTime()
+    {
+        QFETCH(QString, token);
+        QFETCH(quint32, time);
+        QCOMPARE(desktop::tokenTime(token), time);
     }
 
 private:

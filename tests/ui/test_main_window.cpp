@@ -7,6 +7,7 @@
 #include "library/library.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
+#include "ui/library/sidebar_view.h"
 #include "ui/app/app_events.h"
 #include "ui/app/application.h"
 #include "ui/app/main_window.h"
@@ -17,6 +18,11 @@
 #include "ui/detail/flow_registry.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QDir>
@@ -46,6 +52,35 @@ void makeTone(const QString &path, double seconds, double frequency)
     QVERIFY2(test::run(QStringLiteral("sox"), args, &out) == 0, out.constData());
 }
 
+// A recording on disk, as the library files one.
+QString addRecording(const QString &title, const QDateTime &date)
+{
+    Recording r;
+    r.date = date;
+    r.id = Library::makeId(date);
+    r.title = title;
+    r.duration = 600;
+    r.audioName = QStringLiteral("audio.m4a");
+    QDir().mkpath(r.folder());
+    (void)Library::writeInfo(r);
+    return r.id;
+}
+
+// Whether a person can reach `control`: what is under its middle is it.
+bool reachable(QWidget *control)
+{
+    if (!control || !control->isVisible())
+        return false;
+    QWidget *window = control->window();
+    QWidget *under = window->childAt(control->mapTo(window, control->rect().center()));
+    return under && (under == control || control->isAncestorOf(under));
+}
+
+QRect inWindow(QWidget *w)
+{
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
 // What a text field does with Ctrl+K under the X11 key bindings (delete to
 // the end of the line): it claims the key before any shortcut sees it. The
 // offscreen platform's bindings do not, so the tests add it.
@@ -71,7 +106,6 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<Application> m_app;
-    int m_quits = 0;
 
     MainWindow &window() { return m_app->window(); }
     RootController &controller() { return m_app->controller(); }
@@ -86,9 +120,7 @@ private slots:
     {
         QDir(Library::recordingsRoot()).removeRecursively();
         QDir().mkpath(Library::recordingsRoot());
-        m_quits = 0;
         m_app = std::make_unique<Application>(QStringList{QStringLiteral("harklog"), QStringLiteral("-snapshot")});
-        m_app->setQuitFunction([this] { ++m_quits; });
         m_app->show();
         window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window()));
@@ -213,21 +245,17 @@ private slots:
         QVERIFY(stop->shortcut().isEmpty());
     }
 
-    void quitAlert()
+    // Keeping the recording, by its button, by Esc, by Return (the default
+    // button), from the menu's quit and from closing the window. Ending the
+    // program is tested on the program as a process.
+    void quitAlertKeepsRecording()
     {
         if (!haveSound())
             QSKIP("needs the sound server of scripts/test-env");
-        // Nothing recorded: quitting needs no question.
-        m_app->requestQuit();
-        QCOMPARE(m_quits, 1);
-        QVERIFY(!m_app->quitAlert());
-
         controller().startRecording();
-        const QString folder = controller().recorder().folder();
-        // Keep recording, by its button, by Esc, by Return (the default button).
         for (int way = 0; way < 3; ++way) {
             if (way == 0)
-                m_app->requestQuit();
+                m_app->quitAction()->trigger();
             else
                 window().close(); // closing the window is quitting
             QMessageBox *alert = m_app->quitAlert();
@@ -241,18 +269,335 @@ private slots:
             else
                 QTest::keyClick(alert, way == 1 ? Qt::Key_Escape : Qt::Key_Return);
             QTRY_VERIFY(!m_app->quitAlert());
-            QCOMPARE(m_quits, 1);
+            QVERIFY(window().isVisible());
             QVERIFY(controller().recorder().recording());
         }
+    }
 
-        m_app->requestQuit();
-        QMessageBox *alert = m_app->quitAlert();
-        QVERIFY(alert);
-        alert->findChild<QPushButton *>(QStringLiteral("discardAndQuitButton"))->click();
-        QTRY_COMPARE(m_quits, 2);
-        QVERIFY(!controller().recorder().recording());
-        QVERIFY(!QFileInfo::exists(folder)); // nothing is filed from it later
-        QVERIFY(controller().library().items().isEmpty());
+    // As the program starts: the window shows while the recordings are read,
+    // and lists them once read; a reload meanwhile is not undone by the read.
+    void startUpListsTheRecordingsOnceRead()
+    {
+        m_app.reset();
+        for (int empty = 1; empty >= 0; --empty) {
+            QDir(Library::recordingsRoot()).removeRecursively();
+            QDir().mkpath(Library::recordingsRoot());
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int i = 0; i < (empty ? 0 : 300); ++i)
+                addRecording(QStringLiteral("会議 %1").arg(i), now.addSecs(-3600 * i));
+            m_app = std::make_unique<Application>(QStringList{QStringLiteral("harklog"), QStringLiteral("-snapshot")},
+                                                  Application::loadLibrary({}));
+            m_app->show();
+            QTRY_VERIFY(m_app->library().isRead());
+            QCOMPARE(m_app->library().items().size(), empty ? 0 : 300);
+            QCOMPARE(controller().detail(), empty ? RootController::Detail::Welcome : RootController::Detail::Placeholder);
+            auto *list = window().findChild<QListView *>(QStringLiteral("recordingList"));
+            QCOMPARE(list->model()->rowCount() > 300, !empty);
+            m_app.reset();
+        }
+
+        // A recording filed while the first read runs stays listed.
+        m_app = std::make_unique<Application>(QStringList{QStringLiteral("harklog"), QStringLiteral("-snapshot")},
+                                              Application::loadLibrary({}));
+        const QString late = addRecording(QStringLiteral("読んでいる間に"), QDateTime::currentDateTime().addDays(1));
+        m_app->library().reload();
+        m_app->show();
+        QTest::qWait(500); // the first read ends meanwhile
+        QCOMPARE(m_app->library().items().size(), 301);
+        QCOMPARE(m_app->library().items().first().id, late);
+    }
+
+    // Down walks the recordings one by one, over the day headers, and the
+    // page of each shows while the list keeps the keys.
+    void arrowKeysWalkTheList()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDate today = now.date();
+        // Newest first, across five day sections.
+        const QList<QDateTime> dates{
+            QDateTime(today, QTime(0, 30)),
+            QDateTime(today.addDays(-1), QTime(18, 0)),
+            QDateTime(today.addDays(-1), QTime(9, 0)),
+            QDateTime(today.addDays(-3), QTime(12, 0)),
+            QDateTime(today.addDays(-40), QTime(12, 0)),
+            QDateTime(today.addDays(-41), QTime(12, 0)),
+            QDateTime(today.addYears(-2), QTime(12, 0)),
+        };
+        QStringList ids;
+        for (int i = 0; i < dates.size(); ++i)
+            ids << addRecording(QStringLiteral("会議 %1").arg(i + 1), dates[i]);
+        controller().library().reload();
+        QCOMPARE(controller().library().items().size(), dates.size());
+
+        auto *list = window().findChild<QListView *>(QStringLiteral("recordingList"));
+        QVERIFY(list);
+        QAbstractItemModel *model = list->model();
+        // The first row is the header "今日": a label, not a place for the keys.
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("今日"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model->index(0, 0)).center());
+        QCOMPARE(controller().selection(), std::nullopt);
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model->index(1, 0)).center());
+        QCOMPARE(controller().selection(), std::optional<QString>(ids[0]));
+        QVERIFY(list->hasFocus());
+        auto shownId = [this] {
+            auto *page = window().findChild<DetailView *>();
+            return page && page->isVisible() ? page->model().recording().id : QString();
+        };
+        for (int press = 1; press <= 5; ++press) {
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::qWait(20); // the page's own start-up steps
+            QCOMPARE(controller().selection(), std::optional<QString>(ids[press]));
+            QCOMPARE(shownId(), ids[press]);
+            QVERIFY2(list->hasFocus(), QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
+        }
+        for (int press = 4; press >= 0; --press) {
+            QTest::keyClick(list, Qt::Key_Up);
+            QCOMPARE(controller().selection(), std::optional<QString>(ids[press]));
+        }
+        QTest::keyClick(list, Qt::Key_Up); // nothing above the first recording but its header
+        QCOMPARE(controller().selection(), std::optional<QString>(ids[0]));
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(controller().selection(), std::optional<QString>(ids.last()));
+        QTest::keyClick(list, Qt::Key_PageUp); // the whole list is one page
+        QCOMPARE(controller().selection(), std::optional<QString>(ids[0]));
+        QTest::keyClick(list, Qt::Key_End);
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(controller().selection(), std::optional<QString>(ids[0]));
+        QVERIFY(list->hasFocus());
+        // A click on a header changes nothing.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model->index(0, 0)).center());
+        QCOMPARE(controller().selection(), std::optional<QString>(ids[0]));
+        QCOMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList{model->index(1, 0)});
+    }
+
+    // The no-results view names what the search field holds now.
+    void noResultsNamesTheSearchText()
+    {
+        addRecording(QStringLiteral("週次定例"), QDateTime::currentDateTime());
+        controller().library().reload();
+        QLineEdit *search = window().sidebar().searchField();
+        QWidget *noResults = window().findChild<QWidget *>(QStringLiteral("noResults"));
+        QVERIFY(noResults);
+        QLabel *text = nullptr;
+        for (QLabel *label : noResults->findChildren<QLabel *>())
+            if (label->text().startsWith(u'「') || label->text().isEmpty())
+                text = label;
+        QVERIFY(text);
+        search->setFocus();
+        const QList<QPair<QString, QString>> steps{
+            {QStringLiteral("qw"), QStringLiteral("「qw」に合う録音はありません")},
+            {QStringLiteral("erty"), QStringLiteral("「qwerty」に合う録音はありません")},
+        };
+        for (const auto &[typed, shown] : steps) {
+            QTest::keyClicks(search, typed);
+            QVERIFY(noResults->isVisible());
+            QCOMPARE(text->text(), shown);
+        }
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QCOMPARE(text->text(), QStringLiteral("「qwert」に合う録音はありません"));
+        search->selectAll();
+        QTest::keyClicks(search, QStringLiteral("weekly")); // the memo-less title does not say it
+        QCOMPARE(text->text(), QStringLiteral("「weekly」に合う録音はありません"));
+        QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QVERIFY(!noResults->isVisible());
+    }
+
+    // With every banner up, the controls and the title are still where a
+    // click reaches them.
+    void bannersCoverNothing()
+    {
+        const QString id = addRecording(QStringLiteral("A社 見積もりの打ち合わせ"), QDateTime::currentDateTime());
+        controller().library().reload();
+        controller().setSelection(id);
+        QTRY_VERIFY(window().findChild<DetailView *>());
+        const QStringList controls{QStringLiteral("importButton"), QStringLiteral("searchField"),
+                                   QStringLiteral("recordButton"), QStringLiteral("titleEditor"),
+                                   QStringLiteral("askButton"), QStringLiteral("shareMenu")};
+        auto control = [this](const QString &name) { return window().findChild<QWidget *>(name); };
+
+        const QStringList banners{QStringLiteral("silentBanner"), QStringLiteral("noticeBanner"),
+                                  QStringLiteral("libraryBanner")};
+        for (int shown = 0; shown <= banners.size(); ++shown) {
+            // One more banner up each round, the last round all of them.
+            if (shown == 1)
+                controller().recorder().setSystemSilent(true);
+            if (shown == 2)
+                controller().setNotice(QStringLiteral("前回の録音を一覧に戻しました"));
+            if (shown == 3)
+                controller().library().setMessage(QStringLiteral("取り込めませんでした"));
+            QApplication::processEvents();
+            QTest::qWait(30); // layouts settle
+            for (int b = 0; b < shown; ++b) {
+                QWidget *banner = control(banners[b]);
+                QVERIFY2(banner && banner->isVisible(), qPrintable(banners[b]));
+                for (const QString &name : controls) {
+                    QWidget *c = control(name);
+                    if (!c || !c->isVisibleTo(&window()))
+                        continue; // the ask button shows only with the claude tool
+                    QVERIFY2(!inWindow(banner).intersects(inWindow(c)), qPrintable(banners[b] + u' ' + name));
+                }
+            }
+            for (const QString &name : controls) {
+                QWidget *c = control(name);
+                if (c && c->isVisibleTo(&window()))
+                    QVERIFY2(reachable(c), qPrintable(name));
+            }
+        }
+        // And the controls answer a click.
+        QSignalSpy imports(&controller(), &RootController::importRequested);
+        QTest::mouseClick(control(QStringLiteral("importButton")), Qt::LeftButton);
+        QCOMPARE(imports.size(), 1);
+        QWidget *title = control(QStringLiteral("titleEditor"));
+        QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+        QVERIFY(title->hasFocus());
+        // The silent-track warning and the notice close by their own buttons.
+        QTest::mouseClick(control(QStringLiteral("closeSilentBanner")), Qt::LeftButton);
+        QTest::mouseClick(control(QStringLiteral("closeNotice")), Qt::LeftButton);
+        QVERIFY(!control(QStringLiteral("silentBanner"))->isVisible());
+        QVERIFY(!control(QStringLiteral("noticeBanner"))->isVisible());
+        QVERIFY(!controller().recorder().systemSilent());
+        QCOMPARE(controller().notice(), QString());
+        controller().library().setMessage(QString());
+        if (QDialog *importer = window().findChild<QDialog *>(QStringLiteral("importDialog")))
+            importer->reject();
+
+        // The recorder's own message: slides asked for where they cannot be
+        // taken (no X11 here). It stays until the next start that goes well.
+        if (!haveSound())
+            QSKIP("the recorder's message needs the sound server of scripts/test-env");
+        Preferences::instance().setValue(prefs::captureScreen, true);
+        controller().startRecording();
+        QVERIFY(controller().recorder().recording());
+        QWidget *recorderBanner = control(QStringLiteral("recorderBanner"));
+        QTRY_VERIFY(recorderBanner->isVisible());
+        QTest::qWait(30); // the panel's layout settles
+        for (const QString &name : {QStringLiteral("importButton"), QStringLiteral("recordButton"),
+                                    QStringLiteral("stopButton"), QStringLiteral("memoEditor")}) {
+            QVERIFY2(!inWindow(recorderBanner).intersects(inWindow(control(name))), qPrintable(name));
+            QVERIFY2(reachable(control(name)), qPrintable(name));
+        }
+        controller().discardRecording();
+        QVERIFY(recorderBanner->isVisible());
+        Preferences::instance().setValue(prefs::captureScreen, false);
+        controller().startRecording();
+        QVERIFY(!recorderBanner->isVisible());
+        controller().discardRecording();
+    }
+
+    // The importer lists audio files; a video dropped on the window still imports.
+    void importerListsAudioDropTakesVideo()
+    {
+        QTest::keyClick(&window(), Qt::Key_O, Qt::ControlModifier);
+        QFileDialog *importer = nullptr;
+        QTRY_VERIFY((importer = window().findChild<QFileDialog *>(QStringLiteral("importDialog"))));
+        const QString filter = importer->nameFilters().join(u' ');
+        QVERIFY2(filter.contains(QStringLiteral("*.m4a")) && filter.contains(QStringLiteral("*.wav")), qPrintable(filter));
+        for (const char *video : {"mp4", "m4v", "mov", "mkv", "webm", "avi"})
+            QVERIFY2(!filter.contains(QStringLiteral("*.") + QLatin1String(video) + u' ')
+                         && !filter.contains(QStringLiteral("*.") + QLatin1String(video) + u')'),
+                     video);
+        importer->reject();
+
+        if (!test::haveTool(QStringLiteral("ffmpeg")))
+            QSKIP("needs ffmpeg");
+        const QString video = test::sandboxRoot() + QStringLiteral("/会議の録画.mp4");
+        QByteArray out;
+        QVERIFY2(test::run(QStringLiteral("ffmpeg"), {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                      "sine=frequency=440:duration=1", "-f", "lavfi", "-i",
+                                                      "color=c=blue:s=64x64:d=1", "-shortest", video},
+                           &out) == 0,
+                 out.constData());
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(video)});
+        QWidget *target = window().findChild<QWidget *>(QStringLiteral("detailColumn"));
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(controller().selection().has_value(), 30000);
+        QCOMPARE(controller().detailRecording()->title, QStringLiteral("会議の録画"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->flows().runningFlows(*controller().selection()), 0, 60000);
+    }
+
+    // Every "設定を開く" of the other side's sound opens the sound settings,
+    // or says over its own window that there are none.
+    void soundSettingsFromEveryButton()
+    {
+        QTemporaryDir bin;
+        const QString log = bin.filePath(QStringLiteral("ran"));
+        QFile fake(bin.filePath(QStringLiteral("pavucontrol")));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\necho \"pavucontrol $*\" >> '" + QFile::encodeName(log) + "'\n");
+        fake.close();
+        fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray savedPath = qgetenv("PATH");
+        const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        auto ran = [&] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+        };
+
+        // Each way in: what to press, and the window a box must sit over.
+        struct Way {
+            const char *name;
+            std::function<void()> press;
+            std::function<QWidget *()> window;
+        };
+        const QList<Way> ways{
+            {"silent-track banner",
+             [this] {
+                 controller().recorder().setSystemSilent(true);
+                 QTest::mouseClick(window().findChild<QPushButton *>(QStringLiteral("openSoundSettings")),
+                                   Qt::LeftButton);
+             },
+             [this] { return static_cast<QWidget *>(&window()); }},
+            {"menu item",
+             [this] { m_app->findChild<QAction *>(QStringLiteral("soundSettingsAction"))->trigger(); },
+             [this] { return static_cast<QWidget *>(&window()); }},
+            {"setup sheet",
+             [this] {
+                 if (!window().openSheet())
+                     m_app->findChild<QAction *>(QStringLiteral("setupAction"))->trigger();
+                 QTRY_VERIFY(window().openSheet() && window().openSheet()->isVisible());
+                 QWidget *row = window().openSheet()->findChild<QWidget *>(QStringLiteral("setupOtherRow"));
+                 QVERIFY(row);
+                 QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("actionButton")), Qt::LeftButton);
+             },
+             [this] { return static_cast<QWidget *>(window().openSheet()); }},
+        };
+        for (const bool installed : {true, false}) {
+            qputenv("PATH", installed ? QFile::encodeName(bin.path()) : QByteArray());
+            for (const Way &way : ways) {
+                const int before = ran();
+                way.press();
+                if (installed) {
+                    QTRY_COMPARE(ran(), before + 1);
+                    QVERIFY2(!QApplication::activeModalWidget()
+                                 || QApplication::activeModalWidget()->objectName() != u"soundSettingsMissing",
+                             way.name);
+                    continue;
+                }
+                QWidget *box = nullptr;
+                QTRY_VERIFY2((box = QApplication::activeModalWidget())
+                                 && box->objectName() == QStringLiteral("soundSettingsMissing"),
+                             way.name);
+                QCOMPARE(static_cast<QMessageBox *>(box)->text(),
+                         QStringLiteral("サウンドの設定を開けませんでした。既定の出力と、そのモニターを、サウンドの設定で確かめてください"));
+                QCOMPARE(box->parentWidget(), way.window());
+                QTest::keyClick(box, Qt::Key_Return);
+                QTRY_VERIFY(QApplication::activeModalWidget() != box);
+                QCOMPARE(ran(), before);
+            }
+        }
+        qputenv("PATH", savedPath);
+        qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+        window().openSheet()->findChild<QPushButton *>(QStringLiteral("setupStartButton"))->click();
+        QTRY_COMPARE(controller().sheet(), RootController::Sheet::None);
     }
 
     void dropOntoSearchFieldImports()

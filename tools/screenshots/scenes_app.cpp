@@ -7,9 +7,11 @@
 #include "ui/app/application.h"
 #include "ui/app/main_window.h"
 #include "ui/app/root_controller.h"
+#include "ui/app/sound_settings.h"
 #include "ui/library/sidebar_view.h"
 #include "ui/sheets/connect_sheet.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -118,6 +120,16 @@ void addAppScenes(SceneList &list)
                       app.controller().setSelection(app.library().items().at(1).id);
                   });
               }});
+    // Banners above the list and the page: nothing under them.
+    list.add({QStringLiteral("app-banners"), windowSize, [] {
+                  fillLibrary();
+                  return program([](Application &app) {
+                      app.controller().setSelection(app.library().items().at(1).id);
+                      app.controller().recorder().setSystemSilent(true);
+                      app.controller().setNotice(QStringLiteral("前回、終了しなかった録音を取り込みました"));
+                      app.library().setMessage(QStringLiteral("「議事録.txt」を取り込めませんでした：音声ではありません"));
+                  });
+              }});
     list.add({QStringLiteral("app-search"), windowSize, [] {
                   fillLibrary();
                   return program([](Application &app) {
@@ -146,6 +158,14 @@ void addAppScenes(SceneList &list)
                   });
               },
               2600});
+    // No sound settings program on this desktop: the box says where to look.
+    list.add({QStringLiteral("box-sound-settings-missing"), {520, 150}, [] {
+                  const QByteArray path = qgetenv("PATH");
+                  qputenv("PATH", QByteArray());
+                  openSoundSettingsFrom(nullptr);
+                  qputenv("PATH", path);
+                  return QApplication::activeModalWidget();
+              }});
     list.add({QStringLiteral("sheet-connect"), {620, 700}, [] {
                   return new ConnectSheet(nullptr, QStringLiteral("/usr/local/bin/quorvix-mcp"));
               }});

@@ -46,22 +46,29 @@ void revealInFileManager(const QString &filePath)
     });
 }
 
-void openScreenRecordingPrivacySettings()
+bool openSoundSettings()
 {
-    // GNOME's privacy and sound panels, KDE's settings, then the PulseAudio mixer.
-    const QList<QStringList> candidates = {
-        {QStringLiteral("gnome-control-center"), QStringLiteral("privacy")},
-        {QStringLiteral("gnome-control-center"), QStringLiteral("sound")},
-        {QStringLiteral("systemsettings"), QStringLiteral("kcm_pulseaudio")},
-        {QStringLiteral("pavucontrol")},
-    };
+    // The sound panels of GNOME and KDE and PulseAudio's own mixer, the
+    // running desktop's own first. Fixed programs and arguments, found on PATH.
+    const QStringList gnome{QStringLiteral("gnome-control-center"), QStringLiteral("sound")};
+    const QStringList kde{QStringLiteral("systemsettings"), QStringLiteral("kcm_pulseaudio")};
+    const QStringList mixer{QStringLiteral("pavucontrol")};
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper();
+    QList<QStringList> candidates;
+    if (desktop.contains(QLatin1String("KDE")))
+        candidates = {kde, mixer, gnome};
+    else if (desktop.contains(QLatin1String("GNOME")) || desktop.contains(QLatin1String("UNITY")))
+        candidates = {gnome, mixer, kde};
+    else
+        candidates = {mixer, gnome, kde};
     for (const QStringList &c : candidates) {
         const QString program = QStandardPaths::findExecutable(c.first());
         if (program.isEmpty())
             continue;
         if (QProcess::startDetached(program, c.mid(1)))
-            return;
+            return true;
     }
+    return false;
 }
 
 } // namespace harklog::desktop

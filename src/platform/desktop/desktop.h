@@ -20,8 +20,10 @@ void copyText(const QString &text);
 // answers, the folder that holds it opens instead. Returns at once.
 void revealInFileManager(const QString &filePath);
 
-// Opens the desktop's settings where sound and privacy are set: the first of
-// the known settings programs that can be started.
-void openScreenRecordingPrivacySettings();
+// Opens the desktop's sound settings, where the default output and its
+// monitor (the other side's voice) are chosen: the first sound panel found
+// (the running desktop's own first, then PulseAudio's mixer). False when
+// none could be started.
+bool openSoundSettings();
 
 } // namespace harklog::desktop

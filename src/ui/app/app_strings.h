@@ -39,12 +39,15 @@ inline const QString importFile = QStringLiteral("ファイルを取り込む");
 inline const QString dropHint = QStringLiteral("音声・動画ファイルを、この窓にドラッグしても取り込めます");
 inline const QString dropOverlay = QStringLiteral("ここに離すと取り込みます");
 inline const QString importDialogTitle = QStringLiteral("音声を取り込む");
-inline const QString importDialogFilter = QStringLiteral("音声・動画ファイル");
+inline const QString importDialogFilter = QStringLiteral("音声ファイル");
 
 // Banners.
 inline const QString systemSilent = QStringLiteral(
     "相手の声（このパソコンから出る音）が録れていませんでした。会議の音が既定の出力から出ているか、サウンドの設定で確かめてください。");
 inline const QString openSettings = QStringLiteral("設定を開く");
+// No sound settings program to open.
+inline const QString soundSettingsMissing = QStringLiteral(
+    "サウンドの設定を開けませんでした。既定の出力と、そのモニターを、サウンドの設定で確かめてください");
 inline const QString close = QStringLiteral("閉じる");
 inline const QString screenNeedsX11 = QStringLiteral("画面の資料を残すには、X11 のセッションで使ってください");
 

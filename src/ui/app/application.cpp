@@ -1,14 +1,16 @@
 #include "application.h"
+#include "activation_tokens.h"
 #include "app_events.h"
 #include "app_strings.h"
 #include "main_window.h"
 #include "quit_guard.h"
 #include "root_controller.h"
+#include "sound_settings.h"
 
 #include "capture/capture_filing.h"
 #include "capture/meeting_recorder.h"
 #include "library/library.h"
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/window_activation.h"
 #include "platform/session/logout_inhibitor.h"
 #include "ui/detail/detail_view.h"
 #include "ui/detail/detail_toolbar.h"
@@ -27,6 +29,7 @@
 #include "ui/settings/settings_view.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -36,21 +39,27 @@
 #include <QThread>
 #include <QTimer>
 
-#include <future>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace harklog {
 
 std::unique_ptr<Library> Application::loadLibrary(const std::function<void()> &meanwhile)
 {
-    QThread *here = QThread::currentThread();
-    std::future<Library *> reading = std::async(std::launch::async, [here] {
-        auto *library = new Library;
-        library->moveToThread(here);
-        return library;
+    // A thread of its own: the read waits on the library's readers, which
+    // must not hold a thread of the global pool.
+    static QThreadPool reader;
+    auto library = std::make_unique<Library>(Library::Unread{});
+    auto *watcher = new QFutureWatcher<QList<Recording>>(library.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, library.get(), [library = library.get(), watcher] {
+        library->adopt(watcher->result());
+        watcher->deleteLater();
     });
+    watcher->setFuture(QtConcurrent::run(&reader, &Library::read));
     if (meanwhile)
         meanwhile();
-    return std::unique_ptr<Library>(reading.get());
+    return library;
 }
 
 void Application::preloadLook()
@@ -92,13 +101,19 @@ Application::Application(const QStringList &arguments, std::unique_ptr<Library> 
         case RootController::Sheet::Ask: return new AskSheet(new AskModel, parent);
         case RootController::Sheet::Setup: {
             QPointer<RootController> controller(&root);
+            // The sheet's "設定を開く" says over the sheet when there is nothing to open.
+            auto sheet = std::make_shared<QPointer<QWidget>>();
+            SetupModel::Probes probes = SetupModel::defaultProbes();
+            probes.openSoundSettings = [sheet] { openSoundSettingsFrom(*sheet); };
             auto *model = new SetupModel(
                 [controller] {
                     if (controller)
                         controller->finishSetup();
                 },
-                WhisperModelDownloader::shared(), whisper::available());
-            return new SetupSheet(model, parent);
+                WhisperModelDownloader::shared(), whisper::available(), nullptr, std::move(probes));
+            auto *dialog = new SetupSheet(model, parent);
+            *sheet = dialog;
+            return dialog;
         }
         case RootController::Sheet::None: break;
         }
@@ -111,6 +126,8 @@ Application::Application(const QStringList &arguments, std::unique_ptr<Library> 
         m_inhibitor->setActive(m_controller->recorder().recording(), strings::app::inhibitReason);
     });
     connect(m_window, &MainWindow::closeRequested, this, &Application::requestQuit);
+    m_tokens = new ActivationTokens(QDBusConnection::sessionBus(), this);
+    connect(m_controller, &RootController::frontRequested, this, [this] { raise(m_tokens->take()); });
     // Text fields take Ctrl+K, Ctrl+O and others for themselves; the menu's keys win.
     qApp->installEventFilter(this);
 }
@@ -160,7 +177,7 @@ void Application::buildMenus()
     connect(m_toggle, &QAction::triggered, &events, &AppEvents::toggleRecording);
     connect(m_import, &QAction::triggered, &events, &AppEvents::importAudio);
     connect(m_ask, &QAction::triggered, &events, &AppEvents::showAsk);
-    connect(m_sound, &QAction::triggered, this, [] { desktop::openScreenRecordingPrivacySettings(); });
+    connect(m_sound, &QAction::triggered, this, [this] { openSoundSettingsFrom(m_window); });
 
     QMenuBar *bar = m_window->menuBar();
     QMenu *app = bar->addMenu(strings::app::appMenu);
@@ -188,12 +205,14 @@ void Application::show()
     m_controller->startup();
 }
 
-void Application::raise()
+void Application::raise(const QString &activationToken)
 {
+    desktop::setActivationToken(m_window->windowHandle(), activationToken);
     m_window->show();
     m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     m_window->raise();
     m_window->activateWindow();
+    desktop::requestActivation(m_window->windowHandle(), activationToken);
 }
 
 void Application::openSettings()
@@ -214,14 +233,8 @@ void Application::openSettings()
 
 void Application::requestQuit()
 {
-    if (m_alert)
+    if (m_alert && m_alert->isVisible())
         return; // already asking
-    const auto quit = [this] {
-        if (m_quitFunction)
-            m_quitFunction();
-        else
-            qApp->quit();
-    };
     if (decideQuit(recordingInProgress(), m_arguments) == QuitDecision::Quit) {
         quit();
         return;
@@ -237,12 +250,13 @@ void Application::requestQuit()
     discard->setObjectName(QStringLiteral("discardAndQuitButton"));
     alert->setDefaultButton(keep);
     alert->setEscapeButton(keep); // Esc or closing the alert keeps the meeting going
-    connect(alert, &QMessageBox::finished, this, [this, alert, keep, discard, quit] {
+    connect(alert, &QMessageBox::finished, this, [this, alert, keep, discard] {
         QuitAnswer answer = QuitAnswer::Dismissed;
         if (alert->clickedButton() == discard)
             answer = QuitAnswer::DiscardAndQuit;
         else if (alert->clickedButton() == keep)
             answer = QuitAnswer::KeepRecording;
+        m_alert = nullptr;
         if (!quitsAfter(answer))
             return;
         m_controller->discardRecording();
@@ -250,6 +264,15 @@ void Application::requestQuit()
     });
     m_alert = alert;
     alert->open();
+}
+
+void Application::quit()
+{
+    // Qt's quit closes every window first and gives up when one refuses;
+    // the main window refuses only to ask, and the question is answered.
+    if (m_window)
+        m_window->setClosingAllowed(true);
+    QCoreApplication::quit();
 }
 
 bool Application::eventFilter(QObject *watched, QEvent *event)

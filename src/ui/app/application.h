@@ -17,6 +17,7 @@ class QWidget;
 
 namespace harklog {
 
+class ActivationTokens;
 class FlowRegistry;
 class Library;
 class LogoutInhibitor;
@@ -35,9 +36,9 @@ public:
     explicit Application(const QStringList &arguments, std::unique_ptr<Library> library = nullptr,
                          QObject *parent = nullptr);
 
-    // Reads the recordings on a worker thread while `meanwhile` runs here, and
-    // hands the library over to this thread: start-up does not wait for a
-    // large library and for the fonts one after the other.
+    // A library whose recordings are read on a worker thread while `meanwhile`
+    // runs here and the window is built and shown: it lists them once read, so
+    // the window's first paint does not wait for a large library.
     static std::unique_ptr<Library> loadLibrary(const std::function<void()> &meanwhile);
     // Loads the fonts and symbols the window shows first.
     static void preloadLook();
@@ -51,8 +52,9 @@ public:
 
     // Shows the main window and runs its start-up.
     void show();
-    // Brings the main window to the front (a second start of the program).
-    void raise();
+    // Brings the main window to the front (a second start of the program, a
+    // meeting notification answered), with the desktop's token for it if any.
+    void raise(const QString &activationToken = QString());
     // Every way of quitting ends here: with a recording running, ask first.
     void requestQuit();
 
@@ -65,8 +67,6 @@ public:
 
     // The settings window's maker; the settings action raises the one window it made.
     void setSettingsWindowFactory(std::function<QWidget *()> factory) { m_settingsFactory = std::move(factory); }
-    // How the program ends (tests watch it instead of ending).
-    void setQuitFunction(std::function<void()> quit) { m_quitFunction = std::move(quit); }
     // The open quit alert, if any.
     QMessageBox *quitAlert() const { return m_alert; }
 
@@ -76,6 +76,8 @@ protected:
 private:
     void buildMenus();
     void openSettings();
+    // Ends the program: the main window lets itself be closed from now on.
+    void quit();
 
     QStringList m_arguments;
     std::unique_ptr<Library> m_library;
@@ -83,6 +85,7 @@ private:
     QPointer<MainWindow> m_window;
     LogoutInhibitor *m_inhibitor = nullptr;
     FlowRegistry *m_flows = nullptr;
+    ActivationTokens *m_tokens = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_setup = nullptr;
     QAction *m_connect = nullptr;
@@ -92,7 +95,6 @@ private:
     QAction *m_ask = nullptr;
     QAction *m_sound = nullptr;
     std::function<QWidget *()> m_settingsFactory;
-    std::function<void()> m_quitFunction;
     QPointer<QWidget> m_settingsWindow;
     QPointer<QMessageBox> m_alert;
 };

@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
         harklog::Application::preloadLook();
     });
     harklog::Application harklog(QApplication::arguments(), std::move(library));
-    QObject::connect(&instance, &harklog::SingleInstance::activated, &harklog, &harklog::Application::raise);
+    QObject::connect(&instance, &harklog::SingleInstance::activated, &harklog, [&harklog] { harklog.raise(); });
     harklog.show();
     return app.exec();
 }

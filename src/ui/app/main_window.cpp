@@ -1,9 +1,10 @@
 #include "main_window.h"
 #include "app_strings.h"
+#include "banner.h"
+#include "sound_settings.h"
 
 #include "common/format.h"
 #include "library/library.h"
-#include "platform/desktop/desktop.h"
 #include "ui/components/button_styles.h"
 #include "ui/components/symbol_widgets.h"
 #include "ui/components/text_styles.h"
@@ -33,49 +34,6 @@
 namespace harklog {
 
 namespace {
-
-// A rounded, tinted strip behind a banner's text.
-class Tinted : public QWidget {
-public:
-    Tinted(QColor fill, QWidget *parent) : QWidget(parent), m_fill(fill) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        // Over the window colour first, so that the tint reads on top of the list.
-        p.fillPath(path, palette().color(QPalette::Window));
-        p.fillPath(path, m_fill);
-    }
-
-private:
-    QColor m_fill;
-};
-
-QColor orangeTint()
-{
-    QColor c(255, 149, 0);
-    c.setAlphaF(0.18);
-    return c;
-}
-
-QColor redTint()
-{
-    QColor c(255, 59, 48);
-    c.setAlphaF(0.15);
-    return c;
-}
-
-QLabel *wrappingText(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 // The drop target's outline and label; it lets every click through.
 class DropOverlay : public QWidget {
@@ -239,8 +197,32 @@ MainWindow::MainWindow(RootController &controller, QWidget *parent)
     };
 
     auto *central = new QWidget(this);
-    auto *layout = new QHBoxLayout(central);
+    auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Banners take their own place above and below the columns and push
+    // them aside: nothing under a banner is out of reach.
+    m_banners = new QWidget(central);
+    m_banners->setObjectName(QStringLiteral("banners"));
+    auto *bannerColumn = new QVBoxLayout(m_banners);
+    bannerColumn->setContentsMargins(12, 10, 12, 2);
+    bannerColumn->setSpacing(8);
+    m_recorderBanner = new Banner(Banner::Tone::Warning, QStringLiteral("recorderBanner"), m_banners);
+    bannerColumn->addWidget(m_recorderBanner);
+    m_silentBanner = new Banner(Banner::Tone::Warning, QStringLiteral("silentBanner"), m_banners);
+    m_silentBanner->setMessage(strings::app::systemSilent);
+    QPushButton *openSettings = m_silentBanner->addButton(strings::app::openSettings, QStringLiteral("openSoundSettings"));
+    connect(openSettings, &QPushButton::clicked, this, [this] { openSoundSettingsFrom(this); });
+    QPushButton *closeSilent = m_silentBanner->addButton(strings::app::close, QStringLiteral("closeSilentBanner"));
+    connect(closeSilent, &QPushButton::clicked, &m_controller, &RootController::dismissSilentBanner);
+    bannerColumn->addWidget(m_silentBanner);
+    m_noticeBanner = new Banner(Banner::Tone::Warning, QStringLiteral("noticeBanner"), m_banners);
+    QPushButton *closeNotice = m_noticeBanner->addButton(strings::app::close, QStringLiteral("closeNotice"));
+    connect(closeNotice, &QPushButton::clicked, &m_controller, &RootController::dismissNotice);
+    bannerColumn->addWidget(m_noticeBanner);
+    layout->addWidget(m_banners);
+
     auto *split = new QSplitter(Qt::Horizontal, central);
     split->setChildrenCollapsible(false);
     m_sidebar = new SidebarView(controller.sidebar(), controller.recorder(), split);
@@ -253,7 +235,15 @@ MainWindow::MainWindow(RootController &controller, QWidget *parent)
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setSizes({290, 890});
-    layout->addWidget(split);
+    layout->addWidget(split, 1);
+
+    auto *foot = new QWidget(central);
+    auto *footColumn = new QVBoxLayout(foot);
+    footColumn->setContentsMargins(12, 2, 12, 10);
+    m_libraryBanner = new Banner(Banner::Tone::Error, QStringLiteral("libraryBanner"), foot);
+    footColumn->addWidget(m_libraryBanner);
+    layout->addWidget(foot);
+    m_libraryFoot = foot;
     setCentralWidget(central);
 
     // Always there, so that the window's content does not move when a page
@@ -268,60 +258,6 @@ MainWindow::MainWindow(RootController &controller, QWidget *parent)
     lead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolBar->addWidget(lead);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
-
-    // Banners over the window's top and bottom edges.
-    m_banners = new QWidget(central);
-    m_banners->setObjectName(QStringLiteral("banners"));
-    auto *bannerColumn = new QVBoxLayout(m_banners);
-    bannerColumn->setContentsMargins(16, 12, 16, 0);
-    bannerColumn->setSpacing(8);
-    auto *recorderBanner = new Tinted(orangeTint(), m_banners);
-    recorderBanner->setObjectName(QStringLiteral("recorderBanner"));
-    auto *recorderRow = new QHBoxLayout(recorderBanner);
-    recorderRow->setContentsMargins(10, 10, 10, 10);
-    m_recorderMessage = wrappingText(recorderBanner);
-    recorderRow->addWidget(m_recorderMessage);
-    bannerColumn->addWidget(recorderBanner);
-
-    m_silentBanner = new Tinted(orangeTint(), m_banners);
-    m_silentBanner->setObjectName(QStringLiteral("silentBanner"));
-    auto *silentRow = new QHBoxLayout(m_silentBanner);
-    silentRow->setContentsMargins(10, 10, 10, 10);
-    silentRow->setSpacing(12);
-    QLabel *silentText = wrappingText(m_silentBanner);
-    silentText->setText(strings::app::systemSilent);
-    silentRow->addWidget(silentText, 1);
-    auto *openSettings = new QPushButton(strings::app::openSettings, m_silentBanner);
-    openSettings->setAutoDefault(false);
-    connect(openSettings, &QPushButton::clicked, this, [] { desktop::openScreenRecordingPrivacySettings(); });
-    silentRow->addWidget(openSettings);
-    auto *closeSilent = new QPushButton(strings::app::close, m_silentBanner);
-    closeSilent->setObjectName(QStringLiteral("closeSilentBanner"));
-    closeSilent->setAutoDefault(false);
-    connect(closeSilent, &QPushButton::clicked, &m_controller, &RootController::dismissSilentBanner);
-    silentRow->addWidget(closeSilent);
-    bannerColumn->addWidget(m_silentBanner);
-
-    m_noticeBanner = new Tinted(orangeTint(), m_banners);
-    m_noticeBanner->setObjectName(QStringLiteral("noticeBanner"));
-    auto *noticeRow = new QHBoxLayout(m_noticeBanner);
-    noticeRow->setContentsMargins(10, 10, 10, 10);
-    noticeRow->setSpacing(12);
-    m_notice = wrappingText(m_noticeBanner);
-    noticeRow->addWidget(m_notice, 1);
-    auto *closeNotice = new QPushButton(strings::app::close, m_noticeBanner);
-    closeNotice->setObjectName(QStringLiteral("closeNotice"));
-    closeNotice->setAutoDefault(false);
-    connect(closeNotice, &QPushButton::clicked, &m_controller, &RootController::dismissNotice);
-    noticeRow->addWidget(closeNotice);
-    bannerColumn->addWidget(m_noticeBanner);
-
-    auto *libraryBanner = new Tinted(redTint(), central);
-    libraryBanner->setObjectName(QStringLiteral("libraryBanner"));
-    auto *libraryRow = new QHBoxLayout(libraryBanner);
-    libraryRow->setContentsMargins(10, 10, 10, 10);
-    m_libraryBanner = wrappingText(libraryBanner);
-    libraryRow->addWidget(m_libraryBanner);
 
     m_dropOverlay = new DropOverlay(central);
     m_dropOverlay->hide();
@@ -368,6 +304,11 @@ void MainWindow::setPageFactory(PageFactory factory)
 
 void MainWindow::showDetail()
 {
+    // Choosing a recording in the list (by keys too) leaves the keyboard
+    // there; only focus that was in the old page moves, to the new page
+    // itself, so that no field of it starts taking keys.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    const bool focusInDetail = focus && m_detail && (focus == m_detail || m_detail->isAncestorOf(focus));
     if (m_detail) {
         QWidget *old = m_detail;
         m_detail = nullptr;
@@ -391,10 +332,17 @@ void MainWindow::showDetail()
         break;
     case RootController::Detail::Placeholder: next = placeholder(m_detailHost); break;
     case RootController::Detail::Welcome: next = welcome(m_controller, m_detailHost); break;
+    case RootController::Detail::Reading: next = new QWidget(m_detailHost); break;
     }
     m_detail = next;
     m_detailLayout->addWidget(m_detail);
     showPageCommands(m_detail);
+    if (focusInDetail) {
+        if (m_detail->focusPolicy() != Qt::NoFocus)
+            m_detail->setFocus(Qt::OtherFocusReason);
+    } else if (focus && focus != QApplication::focusWidget()) {
+        focus->setFocus(Qt::OtherFocusReason);
+    }
     placeOverlays();
 }
 
@@ -443,52 +391,29 @@ void MainWindow::openImporter()
     dialog->setObjectName(QStringLiteral("importDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    // Audio files only; a video dropped on the window still imports its sound.
     dialog->setNameFilter(strings::app::importDialogFilter
                           + QStringLiteral(" (*.m4a *.mp3 *.wav *.aac *.flac *.ogg *.oga *.opus *.caf *.aif *.aiff "
-                                           "*.wma *.mp4 *.m4v *.mov *.mkv *.webm *.avi)"));
+                                           "*.wma)"));
     connect(dialog, &QFileDialog::filesSelected, &m_controller, &RootController::importFiles);
     dialog->open();
 }
 
 void MainWindow::updateBanners()
 {
-    const QString &message = m_controller.recorder().message();
-    m_recorderMessage->setText(message);
-    m_recorderMessage->parentWidget()->setVisible(!message.isEmpty());
+    m_recorderBanner->setMessage(m_controller.recorder().message());
     m_silentBanner->setVisible(m_controller.recorder().systemSilent());
-    m_notice->setText(m_controller.notice());
-    m_noticeBanner->setVisible(!m_controller.notice().isEmpty());
-    const QString &libraryMessage = m_controller.library().message();
-    m_libraryBanner->setText(libraryMessage);
-    m_libraryBanner->parentWidget()->setVisible(!libraryMessage.isEmpty());
-    placeOverlays();
+    m_noticeBanner->setMessage(m_controller.notice());
+    m_banners->setVisible(!m_recorderBanner->isHidden() || !m_silentBanner->isHidden()
+                          || !m_noticeBanner->isHidden());
+    m_libraryBanner->setMessage(m_controller.library().message());
+    m_libraryFoot->setVisible(!m_libraryBanner->isHidden());
 }
 
 void MainWindow::placeOverlays()
 {
-    QWidget *central = centralWidget();
-    if (!central)
-        return;
-    const QRect area = central->rect();
-    const bool anyBanner = !m_recorderMessage->text().isEmpty() || m_silentBanner->isVisibleTo(m_banners)
-                           || m_noticeBanner->isVisibleTo(m_banners);
-    m_banners->setVisible(anyBanner);
-    if (anyBanner) {
-        const int width = std::min(area.width() - 32, 760);
-        const int height = m_banners->layout()->heightForWidth(width + 32);
-        m_banners->setGeometry((area.width() - width - 32) / 2, 0, width + 32,
-                               height > 0 ? height : m_banners->sizeHint().height());
-        m_banners->raise();
-    }
-    QWidget *libraryBanner = m_libraryBanner->parentWidget();
-    if (libraryBanner->isVisibleTo(central)) {
-        const int width = std::min(area.width() - 32, 760);
-        const int height = libraryBanner->heightForWidth(width) > 0 ? libraryBanner->heightForWidth(width)
-                                                                      : libraryBanner->sizeHint().height();
-        libraryBanner->setGeometry((area.width() - width) / 2, area.height() - height - 16, width, height);
-        libraryBanner->raise();
-    }
-    m_dropOverlay->setGeometry(area.adjusted(12, 12, -12, -12));
+    if (QWidget *central = centralWidget())
+        m_dropOverlay->setGeometry(central->rect().adjusted(12, 12, -12, -12));
     if (m_dropping)
         m_dropOverlay->raise();
 }
@@ -547,6 +472,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_closingAllowed) {
+        event->accept();
+        return;
+    }
     // Closing the window is quitting: the owner runs the quit guard.
     event->ignore();
     emit closeRequested();

@@ -16,10 +16,11 @@ class QVBoxLayout;
 
 namespace harklog {
 
+class Banner;
 class SidebarView;
 
 // The main window: the sidebar and the detail column side by side, the
-// banners over them, and the drop target around everything. It shows what
+// banners above and below them, and the drop target around everything. It shows what
 // its RootController decides and hands it what the user does.
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -42,6 +43,8 @@ public:
     // The window's tool bar: a recording page's commands at its trailing end
     // while that page is shown, nothing otherwise.
     QToolBar *toolBar() const { return m_toolBar; }
+    // Once the program ends, closing the window no longer asks first.
+    void setClosingAllowed(bool allowed) { m_closingAllowed = allowed; }
 
 signals:
     // The user closed the window; whoever owns the program decides whether it ends.
@@ -73,13 +76,14 @@ private:
     QPointer<QAction> m_pageCommands;
 
     QWidget *m_banners;
-    QLabel *m_recorderMessage;
-    QWidget *m_silentBanner;
-    QWidget *m_noticeBanner;
-    QLabel *m_notice;
-    QLabel *m_libraryBanner;
+    Banner *m_recorderBanner;
+    Banner *m_silentBanner;
+    Banner *m_noticeBanner;
+    Banner *m_libraryBanner;
+    QWidget *m_libraryFoot;
     QWidget *m_dropOverlay;
     bool m_dropping = false;
+    bool m_closingAllowed = false;
 };
 
 } // namespace harklog

@@ -110,6 +110,8 @@ void RootController::updateDetail()
         id = m_selection;
     } else if (!m_library.items().isEmpty()) {
         detail = Detail::Placeholder;
+    } else if (!m_library.isRead()) {
+        detail = Detail::Reading; // neither the welcome nor the placeholder before the list is known
     }
     if (detail == m_detail && id == m_detailId)
         return;
@@ -171,6 +173,7 @@ void RootController::calendarStartRequested(const QString &)
 {
     if (!m_recorder.recording())
         m_recorder.start();
+    emit frontRequested();
 }
 
 void RootController::stopRecording()

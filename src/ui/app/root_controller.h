@@ -29,6 +29,7 @@ public:
         Page,        // the selected recording's page
         Placeholder, // recordings exist, none is selected (or it has gone)
         Welcome,     // no recordings at all
+        Reading,     // the recordings are still being read at start-up
     };
 
     // What the controller reaches outside the library and the recorder;
@@ -105,6 +106,8 @@ signals:
     void noticeChanged();
     // The window opens the file importer.
     void importRequested();
+    // The user answered a meeting notification: the window comes to the front.
+    void frontRequested();
     // A filing or import task finished (its recording selected when it succeeded).
     void filed(const std::optional<QString> &id);
 

@@ -109,11 +109,17 @@ DetailView::DetailView(FlowRegistry &registry, Library &library, const QString &
     // A file that is not plainly part of the library is not opened at all.
     m_player->load(m_model->recording().audioFile(m_model->recording().audioName).value_or(QString()));
 
-    // No control holds the keyboard when the page opens: the page itself
-    // takes it, so the window does not hand it to the first field.
+    // No control of the page takes the keyboard when it opens: the page
+    // itself holds it, unless it is somewhere else (the list, whose arrow
+    // keys choose recordings, keeps it).
     setFocusPolicy(Qt::ClickFocus);
-    setFocus(Qt::OtherFocusReason);
-    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    const auto takeIfFree = [this] {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
+    };
+    takeIfFree();
+    QTimer::singleShot(0, this, takeIfFree);
 }
 
 DetailView::~DetailView()

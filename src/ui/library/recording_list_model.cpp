@@ -55,7 +55,8 @@ Qt::ItemFlags RecordingListModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return isHeader(index.row()) ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A day's header is a label: the arrow keys pass over it.
+    return isHeader(index.row()) ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 QString RecordingListModel::subtitle(int row, const Recording &recording) const

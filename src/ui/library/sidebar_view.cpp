@@ -54,7 +54,10 @@ public:
             QFont f = p->font();
             f.setWeight(QFont::DemiBold);
             p->setFont(f);
-            p->setPen(secondary(pal));
+            // A header is not enabled (the keys pass over it), yet reads as any label.
+            QPalette active = pal;
+            active.setCurrentColorGroup(QPalette::Active);
+            p->setPen(secondary(active));
             p->drawText(r.adjusted(10, 8, -10, -2), Qt::AlignLeft | Qt::AlignBottom, index.data().toString());
             p->restore();
             return;
@@ -91,6 +94,31 @@ public:
                     QFontMetrics(subFont).elidedText(index.data(RecordingListModel::SubtitleRole).toString(),
                                                      Qt::ElideRight, subRect.width()));
         p->restore();
+    }
+};
+
+// The keys move from recording to recording: a day header (not enabled) is
+// passed over in the direction of the move, also by Home and the page keys.
+class RecordingListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex to = QListView::moveCursor(action, modifiers);
+        if (!to.isValid() || (model()->flags(to) & Qt::ItemIsEnabled))
+            return to;
+        const bool up = action == MoveUp || action == MovePageUp || action == MovePrevious || action == MoveLeft
+                        || action == MoveEnd;
+        for (const int step : {up ? -1 : 1, up ? 1 : -1}) {
+            for (int row = to.row() + step; row >= 0 && row < model()->rowCount(); row += step) {
+                const QModelIndex at = model()->index(row, 0);
+                if (model()->flags(at) & Qt::ItemIsEnabled)
+                    return at;
+            }
+        }
+        return currentIndex();
     }
 };
 
@@ -138,7 +166,7 @@ SidebarView::SidebarView(SidebarModel &model, MeetingRecorder &recorder, QWidget
     column->addLayout(header);
 
     m_listModel = new RecordingListModel(m_model, this);
-    m_list = new QListView(this);
+    m_list = new RecordingListView(this);
     m_list->setObjectName(QStringLiteral("recordingList"));
     m_list->setModel(m_listModel);
     m_list->setItemDelegate(new RowDelegate(m_list));
@@ -180,6 +208,8 @@ SidebarView::SidebarView(SidebarModel &model, MeetingRecorder &recorder, QWidget
     connect(&m_model, &SidebarModel::groupsChanged, this, &SidebarView::updateFolderPicker);
     connect(&m_model, &SidebarModel::groupFilterChanged, this, &SidebarView::updateFolderPicker);
     connect(&m_model, &SidebarModel::sectionsChanged, this, &SidebarView::updateNoResults);
+    // Typing on while nothing matches leaves the list as it is: the text still changes.
+    connect(&m_model, &SidebarModel::queryChanged, this, &SidebarView::updateNoResults);
     connect(m_listModel, &QAbstractItemModel::modelReset, this, &SidebarView::restoreSelection);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {

@@ -49,7 +49,7 @@ SetupModel::Probes SetupModel::defaultProbes()
     p.microphoneReady = soundServerHasMicrophone;
     p.calendarReady = calendarFolderHasCalendar;
     p.screenReady = x11::screenCapturePermitted;
-    p.openSoundSettings = desktop::openScreenRecordingPrivacySettings;
+    p.openSoundSettings = [] { desktop::openSoundSettings(); };
     p.startCalendar = [] { CalendarLink::shared().start(); };
     p.claudePath = findClaude();
     return p;
