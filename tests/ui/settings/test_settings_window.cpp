@@ -223,7 +223,7 @@ private slots:
         const QString body = QDir::tempPath() + QStringLiteral("/model.bin");
         {
             QFile f(body);
-            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(minimumModelBytes + 1));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(minimumModelBytes + 1) && f.write("lmgg") == 4);
         }
         test::HttpsServer server;
         QVERIFY(server.start());

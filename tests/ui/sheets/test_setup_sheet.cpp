@@ -156,7 +156,7 @@ private slots:
         const QString body = QDir::tempPath() + QStringLiteral("/model.bin");
         {
             QFile file(body);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(minimumModelBytes + 1));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(minimumModelBytes + 1) && file.write("lmgg") == 4);
         }
         test::HttpsServer server;
         QVERIFY(server.start());
