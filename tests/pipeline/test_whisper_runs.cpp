@@ -1,0 +1,168 @@
+// whisper runs through the speech engine as the page starts them, with our
+// binding on the fake libwhisper: their turns, what a waiting run says, and
+// long audio taken a window at a time.
+#include "pipeline/speech_engine.h"
+#include "pipeline/speech_strings.h"
+#include "pipeline/transcript_builder.h"
+
+#include "platform/audio/audio_decode.h"
+#include "platform/paths.h"
+#include "platform/preference_keys.h"
+#include "platform/preferences.h"
+#include "platform/whisper/whisper_api.h"
+
+#include "fake_whisper_control.h"
+#include "test_env.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+
+using namespace harklog;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QDir::tempPath() + QStringLiteral("/whisper-runs/") + name;
+}
+
+bool sox(const QStringList &args)
+{
+    QByteArray out;
+    const int rc = test::run(QStringLiteral("sox"), args, &out);
+    if (rc != 0)
+        qWarning("sox failed: %s", out.constData());
+    return rc == 0;
+}
+
+// Collects the progress texts of one run, as the page's status line gets them.
+struct Lines {
+    QStringList texts;
+    ProgressFn fn()
+    {
+        return [this](const QString &text) { texts << text; };
+    }
+};
+
+} // namespace
+
+class TestWhisperRuns : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void aWaitingRunSaysSoUntilItsTurn_data();
+    void aWaitingRunSaysSoUntilItsTurn();
+    void longAudioGoesInWindowsWithTheirOffsets();
+};
+
+void TestWhisperRuns::initTestCase()
+{
+    // Our binding on the fake library, not the stand-in of a build without whisper.
+    QVERIFY(whisper::available());
+    QVERIFY(test::haveTool(QStringLiteral("sox")));
+    QDir().mkpath(fixture({}));
+    const QString model = paths::modelsRoot() + QStringLiteral("/ggml-large-v3-turbo.bin");
+    QDir().mkpath(paths::modelsRoot());
+    QFile f(model);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("lmgg");
+    Preferences::instance().setValue(prefs::sttMethod, prefs::sttMethodWhisper);
+    QCOMPARE(speech_engine::effectiveSTTMethod(), prefs::sttMethodWhisper);
+}
+
+void TestWhisperRuns::cleanupTestCase()
+{
+    QDir(fixture({})).removeRecursively();
+    QDir(paths::modelsRoot()).removeRecursively();
+    Preferences::instance().remove(prefs::sttMethod);
+}
+
+void TestWhisperRuns::aWaitingRunSaysSoUntilItsTurn_data()
+{
+    QTest::addColumn<QString>("secondFile");
+    QTest::addColumn<QString>("usual");
+    QTest::newRow("a single file") << "meeting.wav" << strings::speech::whisperRunning(QStringLiteral("large-v3-turbo"));
+    QTest::newRow("the other side's track") << transcript::systemTrack << strings::speech::transcribingOther;
+    QTest::newRow("the user's track") << transcript::micTrack << strings::speech::transcribingSelf;
+}
+
+void TestWhisperRuns::aWaitingRunSaysSoUntilItsTurn()
+{
+    QFETCH(QString, secondFile);
+    QFETCH(QString, usual);
+    const QString first = fixture(QStringLiteral("first.wav"));
+    const QString second = fixture(secondFile);
+    QVERIFY(sox({"-n", "-r", "16000", "-c", "1", "-b", "16", first, "synth", "1", "sine", "440"}));
+    QVERIFY(sox({"-n", "-r", "48000", "-c", "1", "-b", "16", "-t", "wav", second, "synth", "2", "sine", "440"}));
+
+    fakewhisper::Script script;
+    script.holdUntilReleased = true;
+    script.segments = {{50, QByteArray("はい")}};
+    fakewhisper::reset(script);
+
+    Lines firstLines, secondLines;
+    auto firstRun = speech_engine::transcribe(first, firstLines.fn());
+    auto secondRun = speech_engine::transcribe(second, secondLines.fn());
+    fakewhisper::waitUntilComputing();
+    QTest::qWait(100); // time for a second run that did not wait to start
+    QCOMPARE(fakewhisper::seen().sampleCounts, QList<int>{16000});
+    QCOMPARE(firstLines.texts, QStringList{});
+    QCOMPARE(secondLines.texts, QStringList{strings::speech::whisperWaiting});
+
+    // The first ends; only then does the second load the model and compute.
+    fakewhisper::release();
+    const auto firstResult = QCoro::waitFor(std::move(firstRun));
+    QVERIFY(firstResult.ok());
+    QCOMPARE(firstResult.value(), (TranscriptSegments{{0.5, QStringLiteral("はい")}}));
+    fakewhisper::waitUntilComputing();
+    QCOMPARE(fakewhisper::seen().sampleCounts, (QList<int>{16000, 32000}));
+    QTRY_COMPARE(secondLines.texts, (QStringList{strings::speech::whisperWaiting, usual}));
+    QCOMPARE(fakewhisper::seen().calls.count(QStringLiteral("whisper_init_from_file_with_params")), 2);
+
+    fakewhisper::release();
+    const auto secondResult = QCoro::waitFor(std::move(secondRun));
+    QVERIFY(secondResult.ok());
+    QCOMPARE(secondResult.value(), (TranscriptSegments{{0.5, QStringLiteral("はい")}}));
+    QCOMPARE(firstLines.texts, QStringList{});
+
+    // With nothing running, the next run starts at once and says nothing of waiting.
+    fakewhisper::reset(fakewhisper::Script{.segments = {{0, QByteArray("次")}}});
+    Lines third;
+    QVERIFY(QCoro::waitFor(speech_engine::transcribe(first, third.fn())).ok());
+    QCOMPARE(third.texts, QStringList{});
+}
+
+void TestWhisperRuns::longAudioGoesInWindowsWithTheirOffsets()
+{
+    // Six minutes of tone with one quiet second at 4:51: the first window
+    // (five minutes at most) ends in that second, the second holds the rest.
+    const QString before = fixture(QStringLiteral("before.wav"));
+    const QString after = fixture(QStringLiteral("after.wav"));
+    const QString audio = fixture(QStringLiteral("six-minutes.flac"));
+    QVERIFY(sox({"-n", "-r", "16000", "-c", "1", "-b", "16", before, "synth", "291", "sine", "440", "vol", "0.1",
+                 "pad", "0", "1"}));
+    QVERIFY(sox({"-n", "-r", "16000", "-c", "1", "-b", "16", after, "synth", "68", "sine", "440", "vol", "0.1"}));
+    QVERIFY(sox({before, after, audio}));
+    fakewhisper::Script script;
+    script.segments = {{150, QByteArray("一")}, {2500, QByteArray("二")}};
+    fakewhisper::reset(script);
+    const auto result = QCoro::waitFor(speech_engine::transcribe(audio, {}));
+    QVERIFY(result.ok());
+
+    const QList<int> windows = fakewhisper::seen().sampleCounts;
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(windows[0] + windows[1], 360 * 16000);
+    const double offset = windows[0] / 16000.0;
+    QVERIFY2(offset > 291 && offset < 292, qPrintable(QString::number(offset)));
+    const TranscriptSegments expected{{1.5, QStringLiteral("一")},
+                                      {25.0, QStringLiteral("二")},
+                                      {offset + 1.5, QStringLiteral("一")},
+                                      {offset + 25.0, QStringLiteral("二")}};
+    QCOMPARE(result.value(), expected);
+    QCOMPARE(fakewhisper::seen().calls.count(QStringLiteral("whisper_init_from_file_with_params")), 1);
+}
+
+HARKLOG_TEST_MAIN(TestWhisperRuns)
+#include "test_whisper_runs.moc"
