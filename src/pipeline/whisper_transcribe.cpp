@@ -153,10 +153,10 @@ QCoro::Task<Result<TranscriptSegments>> whisperTranscribe(QString path, Progress
         progress(strings::speech::whisperWaiting);
     // Its turn has come: the page shows what it shows for a running transcription.
     const auto started = [waits, progress, usualText] {
-        if (!waits || !progress || usualText.isEmpty())
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!waits || !progress || usualText.isEmpty() || !app)
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [progress, usualText] { progress(usualText); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [progress, usualText] { progress(usualText); }, Qt::QueuedConnection);
     };
 
     // It blocks a thread of our own, never the global pool.

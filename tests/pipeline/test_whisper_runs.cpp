@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <numeric>
+
 using namespace harklog;
 
 namespace {
@@ -54,6 +56,7 @@ private slots:
     void cleanupTestCase();
     void aWaitingRunSaysSoUntilItsTurn_data();
     void aWaitingRunSaysSoUntilItsTurn();
+    void longAudioGoesInWindowsWithTheirOffsets_data();
     void longAudioGoesInWindowsWithTheirOffsets();
 };
 
@@ -134,33 +137,48 @@ void TestWhisperRuns::aWaitingRunSaysSoUntilItsTurn()
     QCOMPARE(third.texts, QStringList{});
 }
 
+void TestWhisperRuns::longAudioGoesInWindowsWithTheirOffsets_data()
+{
+    // Tone with one quiet second after `before` seconds, then `after` seconds more.
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("windowCount");
+    QTest::newRow("six minutes, quiet at 4:51: cut there") << 291 << 68 << 2;
+    QTest::newRow("five minutes and a quarter: no window of a moment") << 299 << 15 << 1;
+}
+
 void TestWhisperRuns::longAudioGoesInWindowsWithTheirOffsets()
 {
-    // Six minutes of tone with one quiet second at 4:51: the first window
-    // (five minutes at most) ends in that second, the second holds the rest.
-    const QString before = fixture(QStringLiteral("before.wav"));
-    const QString after = fixture(QStringLiteral("after.wav"));
-    const QString audio = fixture(QStringLiteral("six-minutes.flac"));
-    QVERIFY(sox({"-n", "-r", "16000", "-c", "1", "-b", "16", before, "synth", "291", "sine", "440", "vol", "0.1",
-                 "pad", "0", "1"}));
-    QVERIFY(sox({"-n", "-r", "16000", "-c", "1", "-b", "16", after, "synth", "68", "sine", "440", "vol", "0.1"}));
-    QVERIFY(sox({before, after, audio}));
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(int, windowCount);
+    const QString first = fixture(QStringLiteral("before.wav"));
+    const QString second = fixture(QStringLiteral("after.wav"));
+    const QString audio = fixture(QStringLiteral("long.flac"));
+    QVERIFY(sox({"-n", "-r", "16000", "-c", "1", "-b", "16", first, "synth", QString::number(before), "sine", "440",
+                 "vol", "0.1", "pad", "0", "1"}));
+    QVERIFY(sox({"-n", "-r", "16000", "-c", "1", "-b", "16", second, "synth", QString::number(after), "sine", "440",
+                 "vol", "0.1"}));
+    QVERIFY(sox({first, second, audio}));
     fakewhisper::Script script;
     script.segments = {{150, QByteArray("一")}, {2500, QByteArray("二")}};
     fakewhisper::reset(script);
     const auto result = QCoro::waitFor(speech_engine::transcribe(audio, {}));
     QVERIFY(result.ok());
 
+    // The windows cover the audio, the first ending in the quiet second.
     const QList<int> windows = fakewhisper::seen().sampleCounts;
-    QCOMPARE(windows.size(), 2);
-    QCOMPARE(windows[0] + windows[1], 360 * 16000);
-    const double offset = windows[0] / 16000.0;
-    QVERIFY2(offset > 291 && offset < 292, qPrintable(QString::number(offset)));
-    const TranscriptSegments expected{{1.5, QStringLiteral("一")},
-                                      {25.0, QStringLiteral("二")},
-                                      {offset + 1.5, QStringLiteral("一")},
-                                      {offset + 25.0, QStringLiteral("二")}};
+    QCOMPARE(windows.size(), windowCount);
+    QCOMPARE(std::accumulate(windows.begin(), windows.end(), 0), (before + 1 + after) * 16000);
+    TranscriptSegments expected{{1.5, QStringLiteral("一")}, {25.0, QStringLiteral("二")}};
+    if (windowCount == 2) {
+        const double offset = windows[0] / 16000.0;
+        QVERIFY2(offset > before && offset < before + 1, qPrintable(QString::number(offset)));
+        expected << TranscriptSegment{offset + 1.5, QStringLiteral("一")}
+                 << TranscriptSegment{offset + 25.0, QStringLiteral("二")};
+    }
     QCOMPARE(result.value(), expected);
+    // One model for all windows.
     QCOMPARE(fakewhisper::seen().calls.count(QStringLiteral("whisper_init_from_file_with_params")), 1);
 }
 

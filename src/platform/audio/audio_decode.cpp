@@ -365,8 +365,9 @@ bool SpeechWindows::next(QList<float> &window, qsizetype &start)
     window = std::move(m_carry);
     m_carry = {};
     // Room for a whole window and the decoder's last frame, so that it never grows.
-    window.reserve(m_length + 2 * 65536);
-    m_status = m_decoder->fill(window, m_length);
+    const qsizetype room = m_length + endSlack + 2 * 65536;
+    window.reserve(room);
+    m_status = m_decoder->fill(window, m_length + endSlack);
     if (m_status != DecodeStatus::Ok || window.isEmpty()) {
         window = {};
         return false;
@@ -374,7 +375,7 @@ bool SpeechWindows::next(QList<float> &window, qsizetype &start)
     start = m_nextStart;
     if (!m_decoder->atEnd()) {
         const qsizetype cut = quietestPoint(window, m_length - cutRange, m_length);
-        m_carry.reserve(m_length + 2 * 65536);
+        m_carry.reserve(room);
         m_carry.resize(window.size() - cut);
         std::copy(window.cbegin() + cut, window.cend(), m_carry.begin());
         window.resize(cut);

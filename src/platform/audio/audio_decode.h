@@ -48,6 +48,9 @@ public:
     static constexpr qsizetype defaultLength = qsizetype(300) * speechSampleRate;
     // Where a window may end: within this much before its full length.
     static constexpr qsizetype cutRange = qsizetype(20) * speechSampleRate;
+    // Audio that ends within this much after a window's full length stays in
+    // that window: a last window of a moment would be too short for whisper.
+    static constexpr qsizetype endSlack = qsizetype(30) * speechSampleRate;
 
     explicit SpeechWindows(qsizetype length = defaultLength);
     ~SpeechWindows();
