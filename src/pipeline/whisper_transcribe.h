@@ -19,7 +19,9 @@ Error whisperError(const QString &message);
 // The fixed text for a failed conversion.
 QString audioErrorMessage(audio::DecodeStatus status);
 
-// The whole file as 16 kHz mono float. Blocks; run it off the main thread.
+// The whole file as 16 kHz mono float in one list, for short audio (a
+// transcription reads audio::SpeechWindows instead). Blocks; run it off the
+// main thread.
 Result<QList<float>> loadSamples(const QString &path, qsizetype maxSamples = std::numeric_limits<int>::max());
 
 using WhisperRunner = std::function<whisper::RunOutcome(const QString &modelPath, const whisper::WindowSource &next,

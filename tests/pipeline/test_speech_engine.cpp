@@ -104,6 +104,8 @@ private slots:
     void convertsToExactSampleCount();
     void conversionFailures_data();
     void conversionFailures();
+    void windowsHoldTheSameSamples_data();
+    void windowsHoldTheSameSamples();
     void tooLongFailsBeforeTakingMemory();
     void hostileFilesAreRefused_data();
     void hostileFilesAreRefused();
@@ -228,6 +230,44 @@ void TestSpeechEngine::conversionFailures()
     const Result<QList<float>> samples = loadSamples(path);
     QVERIFY(!samples.ok());
     QCOMPARE(samples.error(), (Error{domains::whisper, 1, message}));
+}
+
+void TestSpeechEngine::windowsHoldTheSameSamples_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("codec");
+    // Over five minutes, so that there is a cut; an m4a ends in codec padding.
+    QTest::newRow("m4a 44.1 kHz stereo, 6:40") << "w.m4a" << "aac";
+    QTest::newRow("flac 48 kHz stereo, 6:40") << "w.flac" << "flac";
+}
+
+void TestSpeechEngine::windowsHoldTheSameSamples()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, codec);
+    const QString path = fixture(name);
+    QVERIFY(make("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            codec == u"aac" ? "sine=f=440:d=400:r=44100" : "sine=f=300:d=400:r=48000", "-ac", "2",
+                            "-c:a", codec, path}));
+    const audio::DecodedSamples whole = audio::decodeSpeechSamples(path);
+    QCOMPARE(whole.status, audio::DecodeStatus::Ok);
+    QCOMPARE(whole.samples.size(), qsizetype(400) * 16000);
+
+    audio::SpeechWindows windows;
+    QCOMPARE(windows.open(path), audio::DecodeStatus::Ok);
+    QCOMPARE(qRound(windows.statedSeconds()), 400);
+    QList<float> joined, window;
+    qsizetype start = -1;
+    int count = 0;
+    while (windows.next(window, start)) {
+        QCOMPARE(start, joined.size());
+        QVERIFY(window.size() <= audio::SpeechWindows::defaultLength + audio::SpeechWindows::endSlack);
+        joined += window;
+        ++count;
+    }
+    QCOMPARE(windows.status(), audio::DecodeStatus::Ok);
+    QCOMPARE(count, 2);
+    QVERIFY(joined == whole.samples);
 }
 
 void TestSpeechEngine::tooLongFailsBeforeTakingMemory()
