@@ -56,6 +56,7 @@ private slots:
     void cleanupTestCase();
     void aWaitingRunSaysSoUntilItsTurn_data();
     void aWaitingRunSaysSoUntilItsTurn();
+    void aRunNobodyAwaitsStillGivesUpItsTurn();
     void longAudioGoesInWindowsWithTheirOffsets_data();
     void longAudioGoesInWindowsWithTheirOffsets();
 };
@@ -135,6 +136,37 @@ void TestWhisperRuns::aWaitingRunSaysSoUntilItsTurn()
     Lines third;
     QVERIFY(QCoro::waitFor(speech_engine::transcribe(first, third.fn())).ok());
     QCOMPARE(third.texts, QStringList{});
+}
+
+void TestWhisperRuns::aRunNobodyAwaitsStillGivesUpItsTurn()
+{
+    const QString audio = fixture(QStringLiteral("short.wav"));
+    QVERIFY(sox({"-n", "-r", "16000", "-c", "1", "-b", "16", audio, "synth", "1", "sine", "440"}));
+    fakewhisper::Script script;
+    script.holdUntilReleased = true;
+    fakewhisper::reset(script);
+
+    auto running = speech_engine::transcribe(audio, {});
+    fakewhisper::waitUntilComputing();
+    // Its page went away while it waited: nobody awaits its result any more
+    // (the page's progress outlives it, as a page's guarded callback does).
+    Lines gone;
+    {
+        auto abandoned = speech_engine::transcribe(audio, gone.fn());
+        QCOMPARE(gone.texts, QStringList{strings::speech::whisperWaiting});
+    }
+    Lines last;
+    auto lastRun = speech_engine::transcribe(audio, last.fn());
+    fakewhisper::release();
+    QVERIFY(QCoro::waitFor(std::move(running)).ok());
+    fakewhisper::waitUntilComputing(); // the abandoned run, in its turn
+    fakewhisper::release();
+    fakewhisper::waitUntilComputing(); // then the last one
+    fakewhisper::release();
+    QVERIFY(QCoro::waitFor(std::move(lastRun)).ok());
+    QCOMPARE(last.texts, (QStringList{strings::speech::whisperWaiting,
+                                      strings::speech::whisperRunning(QStringLiteral("large-v3-turbo"))}));
+    QCOMPARE(fakewhisper::seen().sampleCounts.size(), 3);
 }
 
 void TestWhisperRuns::longAudioGoesInWindowsWithTheirOffsets_data()
