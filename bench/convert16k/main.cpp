@@ -1,5 +1,7 @@
 // Converts a 60-minute stereo 48 kHz file to 16 kHz mono float and compares the
 // median time with the ffmpeg command line doing the same on the same file.
+// Then reads an 11-hour FLAC of silence in the windows a transcription takes
+// and reports the memory the audio took at its peak.
 //   convert16k [runs] [file]   (without a file, one is made in the temporary folder)
 
 #include "platform/audio/audio_decode.h"
@@ -21,6 +23,27 @@ static double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
+static long statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Starts the peak resident size afresh from the present one.
+static void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 static bool runFfmpeg(const QStringList &args)
@@ -49,6 +72,39 @@ int main(int argc, char *argv[])
             return 1;
         }
         made = true;
+    }
+
+    // First, while the process is still small: 11 hours in windows.
+    const QString eleven = QDir::tempPath() + QStringLiteral("/convert16k-11h-silence.flac");
+    std::printf("making %s ...\n", qPrintable(eleven));
+    if (!runFfmpeg({"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "39600",
+                    "-c:a", "flac", eleven})) {
+        std::fprintf(stderr, "could not make the 11-hour file\n");
+        return 1;
+    }
+    {
+        const long before = statusKb("VmRSS:");
+        resetPeak();
+        QElapsedTimer t;
+        t.start();
+        audio::SpeechWindows windows;
+        QList<float> window;
+        qsizetype start = 0, total = 0;
+        if (windows.open(eleven) != audio::DecodeStatus::Ok) {
+            std::fprintf(stderr, "could not open the 11-hour file\n");
+            return 1;
+        }
+        while (windows.next(window, start))
+            total = start + window.size();
+        if (windows.status() != audio::DecodeStatus::Ok) {
+            std::fprintf(stderr, "the 11-hour file failed to decode\n");
+            return 1;
+        }
+        const double seconds = t.nsecsElapsed() / 1e9;
+        const long peak = statusKb("VmHWM:");
+        std::printf("11 h FLAC in windows: %.1f h of samples in %.1f s\n", total / 16000.0 / 3600.0, seconds);
+        std::printf("audio memory peak: %.0f MB (target < 300 MB)\n", (peak - before) / 1024.0);
+        QFile::remove(eleven);
     }
 
     std::vector<double> ours, theirs;

@@ -1,6 +1,7 @@
 #include "speech_engine.h"
 
 #include "speech_strings.h"
+#include "transcript_builder.h"
 #include "whisper_model.h"
 #include "whisper_transcribe.h"
 
@@ -10,9 +11,9 @@
 #include "platform/preferences.h"
 #include "platform/speech/speech_recognizer.h"
 #include "platform/whisper/whisper_api.h"
-#include "platform/preference_keys.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QThreadPool>
@@ -35,6 +36,21 @@ void postProgress(const ProgressFn &progress, const QString &text)
         return;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [progress, text] { progress(text); }, Qt::QueuedConnection);
+}
+
+// The line the page shows while whisper works on this file: a track's own line
+// for a track of a two-track recording, else whisper's line with the model.
+QString whisperUsualText(const QString &path, const QString &modelPath)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name == transcript::systemTrack)
+        return strings::speech::transcribingOther;
+    if (name == transcript::micTrack)
+        return strings::speech::transcribingSelf;
+    QString label = QFileInfo(modelPath).fileName();
+    label.remove(QStringLiteral("ggml-"));
+    label.remove(QStringLiteral(".bin"));
+    return strings::speech::whisperRunning(label);
 }
 
 } // namespace
@@ -74,8 +90,10 @@ QString effectiveSTTMethod()
 
 QCoro::Task<Result<TranscriptSegments>> transcribe(QString path, ProgressFn progress)
 {
-    if (effectiveSTTMethod() == prefs::sttMethodWhisper)
-        co_return co_await whisperTranscribe(path);
+    if (effectiveSTTMethod() == prefs::sttMethodWhisper) {
+        const QString usual = whisperUsualText(path, whisperModelPath().value_or(QString()));
+        co_return co_await whisperTranscribe(path, progress, usual);
+    }
     co_return co_await recognizeWithPlatform(path, japanese, progress);
 }
 
@@ -87,22 +105,30 @@ QCoro::Task<Result<TranscriptSegments>> recognizeWithPlatform(QString path, QStr
 
     // The models ship with the system: there is nothing to install first.
     QFuture<Result<TranscriptSegments>> work = QtConcurrent::run(&speechPool(), [path, modelDir, progress]() -> Result<TranscriptSegments> {
-        audio::DecodedSamples decoded = audio::decodeSpeechSamples(path);
-        if (decoded.status != audio::DecodeStatus::Ok)
-            return makeError(audioErrorMessage(decoded.status));
+        // A few minutes at a time: the memory taken does not grow with the length.
+        audio::SpeechWindows windows;
+        if (const audio::DecodeStatus opened = windows.open(path); opened != audio::DecodeStatus::Ok)
+            return makeError(audioErrorMessage(opened));
+        // The length the file states, for the percentages; none when it states none.
+        const double duration = windows.statedSeconds();
         TranscriptSegments segments;
-        if (decoded.samples.isEmpty())
-            return segments;
-        const double duration = double(decoded.samples.size()) / audio::speechSampleRate;
-        const auto status = speech::recognize(modelDir, decoded.samples, [&](const speech::Utterance &utterance) {
-            const QString text = text::trimmedBlanks(utterance.text, true);
-            if (!text.isEmpty())
-                segments.append({utterance.start, text});
-            if (duration > 0 && std::isfinite(utterance.end)) {
-                const int percent = static_cast<int>(std::min(99.0, std::floor(utterance.end / duration * 100.0)));
-                postProgress(progress, strings::speech::recognising(std::max(0, percent)));
-            }
-        });
+        const auto status = speech::recognize(
+            modelDir,
+            [&windows](QList<float> &samples) {
+                qsizetype start = 0;
+                return windows.next(samples, start);
+            },
+            [&](const speech::Utterance &utterance) {
+                const QString text = text::trimmedBlanks(utterance.text, true);
+                if (!text.isEmpty())
+                    segments.append({utterance.start, text});
+                if (duration > 0 && std::isfinite(utterance.end)) {
+                    const int percent = static_cast<int>(std::min(99.0, std::floor(utterance.end / duration * 100.0)));
+                    postProgress(progress, strings::speech::recognising(std::max(0, percent)));
+                }
+            });
+        if (windows.status() != audio::DecodeStatus::Ok)
+            return makeError(audioErrorMessage(windows.status()));
         if (status == speech::RecognizeStatus::Unsupported)
             return makeError(japaneseUnsupportedMessage());
         if (status != speech::RecognizeStatus::Ok)

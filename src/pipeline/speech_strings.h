@@ -37,12 +37,20 @@ inline QString whisperStopped(int rc)
 }
 inline const QString whisperInterrupted = QStringLiteral("文字起こしを途中で止めました");
 inline const QString whisperUnavailable = QStringLiteral("このコンピュータでは whisper を使えません");
+// One whisper runs at a time; the others wait for their turn.
+inline const QString whisperWaiting = QStringLiteral("ほかの文字起こしが終わるのを待っています…");
+// What the page shows while whisper transcribes a single file, for after a wait.
+inline QString whisperRunning(const QString &modelLabel)
+{
+    return QStringLiteral("whisper（") + modelLabel + QStringLiteral("）で文字にしています。録音の長さの数分の1ほどかかります");
+}
 
 // Model download
 inline QString downloadFailedStatus(int status)
 {
     return QStringLiteral("ダウンロードに失敗しました（%1）").arg(status);
 }
+inline const QString downloadNotAModel = QStringLiteral("ダウンロードに失敗しました（モデルのファイルではありません）");
 inline QString downloadFailed(const QString &description)
 {
     return QStringLiteral("ダウンロードに失敗しました：") + description;

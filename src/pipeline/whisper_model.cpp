@@ -26,17 +26,8 @@ const QStringList handPlacedModels{
     QStringLiteral("ggml-small.bin"),
 };
 
-// A reply that carries an HTTP status is a completed response, even when Qt
-// flags the status as an error; only failures below HTTP are transport errors.
-bool isTransportError(QNetworkReply::NetworkError error)
-{
-    if (error == QNetworkReply::NoError)
-        return false;
-    const int code = static_cast<int>(error);
-    const bool httpContent = code >= 201 && code < 300;
-    const bool httpServer = code >= 401 && code < 500;
-    return !(httpContent || httpServer);
-}
+// Every ggml model file starts with the magic number 0x67676d6c, little-endian.
+const QByteArray ggmlMagic("lmgg", 4);
 
 } // namespace
 
@@ -92,6 +83,7 @@ void WhisperModelDownloader::start()
     }
     m_file = std::move(file);
     m_written = 0;
+    m_head.clear();
     m_writeFailed = false;
 
     QNetworkRequest request(m_source);
@@ -140,6 +132,8 @@ void WhisperModelDownloader::onReadyRead()
         return;
     }
     m_written += chunk.size();
+    if (m_head.size() < ggmlMagic.size())
+        m_head += chunk.left(ggmlMagic.size() - m_head.size());
 }
 
 void WhisperModelDownloader::onFinished(QNetworkReply *reply)
@@ -153,13 +147,21 @@ void WhisperModelDownloader::onFinished(QNetworkReply *reply)
     m_reply = nullptr;
     std::unique_ptr<QSaveFile> file = std::move(m_file);
 
+    // Qt files an HTTP error status under error numbers of its own (302 for a
+    // 400): the status the server answered is what the person is told.
     const QNetworkReply::NetworkError networkError = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const bool answeredOk = status >= 200 && status < 300;
     std::optional<QString> outcome;
     if (m_writeFailed) {
         outcome = strings::speech::saveFailed(strings::speech::fileNotWritten);
-    } else if (isTransportError(networkError)) {
+    } else if (networkError != QNetworkReply::NoError && (!statusAttribute.isValid() || answeredOk)) {
+        // No answer at all, or one cut off on the way.
         outcome = strings::speech::downloadFailed(http::transportErrorMessage(networkError));
+    } else if (status == 200 && !m_head.startsWith(ggmlMagic)) {
+        // An error page or a login form answered with 200 is never installed.
+        outcome = strings::speech::downloadNotAModel;
     } else if (status == 200 && m_written > minimumModelBytes) {
         if (!file->commit())
             outcome = strings::speech::saveFailed(strings::speech::fileNotReplaced);

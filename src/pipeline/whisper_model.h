@@ -62,6 +62,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QSaveFile> m_file;
     qint64 m_written = 0;
+    QByteArray m_head; // the first bytes, for the model file's magic number
     bool m_writeFailed = false;
 };
 

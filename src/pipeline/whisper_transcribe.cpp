@@ -9,6 +9,7 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <utility>
 
 namespace harklog {
 
@@ -16,6 +17,8 @@ namespace {
 
 // Raised by every stop; work ends when it changed since the work was queued.
 std::atomic<quint64> g_stops = 0;
+// Work asked for and not yet ended, whether or not anyone still waits for it.
+std::atomic<int> g_unfinished = 0;
 
 // The whisper work waits here for its turn: one at a time, first come first served.
 class WhisperQueue : public QThreadPool {
@@ -78,7 +81,64 @@ Result<QList<float>> loadSamples(const QString &path, qsizetype maxSamples)
     return std::move(decoded.samples);
 }
 
-QCoro::Task<Result<TranscriptSegments>> whisperTranscribe(QString path, WhisperRunner runner)
+namespace {
+
+// The job of one run on the whisper thread: the file is decoded only when its
+// turn comes, window by window, so that waiting work holds no samples and a
+// running one only the window at hand.
+Result<TranscriptSegments> runInTurn(const QString &path, const QString &modelPath, const WhisperRunner &runner,
+                                     const whisper::StopCheck &stop)
+{
+    if (stop())
+        return whisperError(strings::speech::whisperInterrupted);
+    audio::SpeechWindows windows;
+    if (const audio::DecodeStatus opened = windows.open(path); opened != audio::DecodeStatus::Ok)
+        return whisperError(audioErrorMessage(opened));
+    // A file without samples never loads the model.
+    QList<float> first;
+    qsizetype firstStart = 0;
+    if (!windows.next(first, firstStart)) {
+        if (windows.status() != audio::DecodeStatus::Ok)
+            return whisperError(audioErrorMessage(windows.status()));
+        return TranscriptSegments{};
+    }
+    bool firstTaken = false;
+    const whisper::WindowSource next = [&](QList<float> &samples, qsizetype &start) {
+        if (!firstTaken) {
+            firstTaken = true;
+            samples = std::move(first);
+            start = firstStart;
+            return true;
+        }
+        return windows.next(samples, start);
+    };
+    const whisper::RunOutcome outcome = runner(modelPath, next, stop);
+    switch (outcome.status) {
+    case whisper::RunStatus::Ok:
+        break;
+    case whisper::RunStatus::Unavailable:
+        return whisperError(strings::speech::whisperUnavailable);
+    case whisper::RunStatus::LoadFailed:
+        return whisperError(strings::speech::whisperLoadFailed);
+    case whisper::RunStatus::Failed:
+        return whisperError(strings::speech::whisperStopped(outcome.code));
+    case whisper::RunStatus::Stopped:
+        return whisperError(strings::speech::whisperInterrupted);
+    }
+    // A file that cannot be read to its end gives no transcript at all, as before.
+    if (windows.status() != audio::DecodeStatus::Ok)
+        return whisperError(audioErrorMessage(windows.status()));
+    TranscriptSegments segments;
+    segments.reserve(outcome.pieces.size());
+    for (const whisper::Piece &piece : outcome.pieces)
+        segments.append({piece.start, piece.text});
+    return segments;
+}
+
+} // namespace
+
+QCoro::Task<Result<TranscriptSegments>> whisperTranscribe(QString path, ProgressFn progress, QString usualText,
+                                                          WhisperRunner runner)
 {
     const std::optional<QString> model = whisperModelPath();
     if (!model)
@@ -88,39 +148,27 @@ QCoro::Task<Result<TranscriptSegments>> whisperTranscribe(QString path, WhisperR
     whisper::quietLog();
     stopAtQuitOnce();
 
-    // One job for both steps, decoded only when its turn comes so that waiting
-    // work holds no samples; it blocks a thread of our own, never the global pool.
+    const bool waits = g_unfinished++ > 0;
+    if (waits && progress)
+        progress(strings::speech::whisperWaiting);
+    // Its turn has come: the page shows what it shows for a running transcription.
+    const auto started = [waits, progress, usualText] {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!waits || !progress || usualText.isEmpty() || !app)
+            return;
+        QMetaObject::invokeMethod(app, [progress, usualText] { progress(usualText); }, Qt::QueuedConnection);
+    };
+
+    // It blocks a thread of our own, never the global pool.
     const quint64 queuedAt = g_stops.load();
     const whisper::StopCheck stop = [queuedAt] { return g_stops.load() != queuedAt; };
-    QFuture<Result<TranscriptSegments>> work = QtConcurrent::run(
-        static_cast<QThreadPool *>(g_queue), [path, modelPath = *model, runner, stop]() -> Result<TranscriptSegments> {
-            if (stop())
-                return whisperError(strings::speech::whisperInterrupted);
-            // whisper.cpp counts samples in a 32-bit int.
-            Result<QList<float>> samples = loadSamples(path, std::numeric_limits<int>::max());
-            if (!samples)
-                return samples.error();
-            if (samples.value().isEmpty())
-                return TranscriptSegments{};
-            const whisper::RunOutcome outcome =
-                runner(modelPath, samples.value().constData(), static_cast<int>(samples.value().size()), stop);
-            switch (outcome.status) {
-            case whisper::RunStatus::Ok:
-                break;
-            case whisper::RunStatus::Unavailable:
-                return whisperError(strings::speech::whisperUnavailable);
-            case whisper::RunStatus::LoadFailed:
-                return whisperError(strings::speech::whisperLoadFailed);
-            case whisper::RunStatus::Failed:
-                return whisperError(strings::speech::whisperStopped(outcome.code));
-            case whisper::RunStatus::Stopped:
-                return whisperError(strings::speech::whisperInterrupted);
-            }
-            TranscriptSegments segments;
-            segments.reserve(outcome.pieces.size());
-            for (const whisper::Piece &piece : outcome.pieces)
-                segments.append({piece.start, piece.text});
-            return segments;
+    QFuture<Result<TranscriptSegments>> work =
+        QtConcurrent::run(static_cast<QThreadPool *>(g_queue), [path, modelPath = *model, runner, stop, started] {
+            if (!stop())
+                started();
+            Result<TranscriptSegments> result = runInTurn(path, modelPath, runner, stop);
+            --g_unfinished;
+            return result;
         });
     co_return co_await work;
 }

@@ -1,5 +1,6 @@
 #include "pipeline/speech_engine.h"
 #include "pipeline/speech_strings.h"
+#include "pipeline/transcript_builder.h"
 #include "pipeline/whisper_model.h"
 #include "pipeline/whisper_transcribe.h"
 #include "platform/preference_keys.h"
@@ -72,6 +73,17 @@ QByteArray wavFile(int rate, quint32 bytes, quint64 promised = 0)
     return (promised ? "RF64" : "RIFF") + size + body;
 }
 
+// Takes every window a run is given; the number of samples in all.
+int takeAll(const whisper::WindowSource &next)
+{
+    QList<float> window;
+    qsizetype start = 0;
+    qsizetype count = 0;
+    while (next(window, start))
+        count += window.size();
+    return static_cast<int>(count);
+}
+
 void placeModel(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -92,6 +104,8 @@ private slots:
     void convertsToExactSampleCount();
     void conversionFailures_data();
     void conversionFailures();
+    void windowsHoldTheSameSamples_data();
+    void windowsHoldTheSameSamples();
     void tooLongFailsBeforeTakingMemory();
     void hostileFilesAreRefused_data();
     void hostileFilesAreRefused();
@@ -108,6 +122,7 @@ private slots:
     void quittingEndsRunningAndWaitingWhisper();
 
     void recognisesEnglishSpeechWithTimes();
+    void speechAnHourInLandsAtItsTime();
     void japaneseIsUnsupported();
 };
 
@@ -215,6 +230,44 @@ void TestSpeechEngine::conversionFailures()
     const Result<QList<float>> samples = loadSamples(path);
     QVERIFY(!samples.ok());
     QCOMPARE(samples.error(), (Error{domains::whisper, 1, message}));
+}
+
+void TestSpeechEngine::windowsHoldTheSameSamples_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("codec");
+    // Over five minutes, so that there is a cut; an m4a ends in codec padding.
+    QTest::newRow("m4a 44.1 kHz stereo, 6:40") << "w.m4a" << "aac";
+    QTest::newRow("flac 48 kHz stereo, 6:40") << "w.flac" << "flac";
+}
+
+void TestSpeechEngine::windowsHoldTheSameSamples()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, codec);
+    const QString path = fixture(name);
+    QVERIFY(make("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            codec == u"aac" ? "sine=f=440:d=400:r=44100" : "sine=f=300:d=400:r=48000", "-ac", "2",
+                            "-c:a", codec, path}));
+    const audio::DecodedSamples whole = audio::decodeSpeechSamples(path);
+    QCOMPARE(whole.status, audio::DecodeStatus::Ok);
+    QCOMPARE(whole.samples.size(), qsizetype(400) * 16000);
+
+    audio::SpeechWindows windows;
+    QCOMPARE(windows.open(path), audio::DecodeStatus::Ok);
+    QCOMPARE(qRound(windows.statedSeconds()), 400);
+    QList<float> joined, window;
+    qsizetype start = -1;
+    int count = 0;
+    while (windows.next(window, start)) {
+        QCOMPARE(start, joined.size());
+        QVERIFY(window.size() <= audio::SpeechWindows::defaultLength + audio::SpeechWindows::endSlack);
+        joined += window;
+        ++count;
+    }
+    QCOMPARE(windows.status(), audio::DecodeStatus::Ok);
+    QCOMPARE(count, 2);
+    QVERIFY(joined == whole.samples);
 }
 
 void TestSpeechEngine::tooLongFailsBeforeTakingMemory()
@@ -350,20 +403,21 @@ void TestSpeechEngine::whisperRoute()
     int runs = 0;
     QString seenModel;
     int seenCount = -1;
-    const WhisperRunner runner = [&](const QString &model, const float *, int count, const whisper::StopCheck &) {
+    const WhisperRunner runner = [&](const QString &model, const whisper::WindowSource &next,
+                                     const whisper::StopCheck &) {
         ++runs;
         seenModel = model;
-        seenCount = count;
+        seenCount = takeAll(next);
         return whisper::RunOutcome{whisper::RunStatus::Ok, 0, {{12.34, QStringLiteral("こんにちは")}, {15.0, QStringLiteral("です")}}};
     };
-    auto none = QCoro::waitFor(whisperTranscribe(audio, runner));
+    auto none = QCoro::waitFor(whisperTranscribe(audio, {}, {}, runner));
     QVERIFY(!none.ok());
     QCOMPARE(none.error(), (Error{domains::whisper, 1, strings::speech::whisperNoModel}));
     QCOMPARE(runs, 0);
 
     const QString model = paths::home() + QStringLiteral("/whisper-models/ggml-medium.bin");
     placeModel(model);
-    auto result = QCoro::waitFor(whisperTranscribe(audio, runner));
+    auto result = QCoro::waitFor(whisperTranscribe(audio, {}, {}, runner));
     QVERIFY(result.ok());
     QCOMPARE(runs, 1);
     QCOMPARE(seenModel, model);
@@ -374,7 +428,7 @@ void TestSpeechEngine::whisperRoute()
     // A file without samples never reaches the engine.
     const QString empty = fixture(QStringLiteral("route-empty.wav"));
     QVERIFY(make("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", empty, "trim", "0", "0"}));
-    auto nothing = QCoro::waitFor(whisperTranscribe(empty, runner));
+    auto nothing = QCoro::waitFor(whisperTranscribe(empty, {}, {}, runner));
     QVERIFY(nothing.ok());
     QVERIFY(nothing.value().isEmpty());
     QCOMPARE(runs, 1);
@@ -398,10 +452,10 @@ void TestSpeechEngine::whisperRouteErrors()
     const QString audio = fixture(QStringLiteral("route-err.wav"));
     QVERIFY(make("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", audio, "synth", "0.2", "sine", "440"}));
     placeModel(paths::modelsRoot() + QStringLiteral("/ggml-large-v3-turbo.bin"));
-    const WhisperRunner runner = [&](const QString &, const float *, int, const whisper::StopCheck &) {
+    const WhisperRunner runner = [&](const QString &, const whisper::WindowSource &, const whisper::StopCheck &) {
         return whisper::RunOutcome{whisper::RunStatus(status), code, {}};
     };
-    auto result = QCoro::waitFor(whisperTranscribe(audio, runner));
+    auto result = QCoro::waitFor(whisperTranscribe(audio, {}, {}, runner));
     QVERIFY(!result.ok());
     QCOMPARE(result.error(), (Error{domains::whisper, 1, message}));
 }
@@ -420,7 +474,8 @@ void TestSpeechEngine::whisperRunsOneAtATimeInOrder()
     std::atomic<int> running = 0;
     std::atomic<int> overlaps = 0;
     QList<int> order; // written by one run at a time
-    const WhisperRunner runner = [&](const QString &, const float *, int count, const whisper::StopCheck &) {
+    const WhisperRunner runner = [&](const QString &, const whisper::WindowSource &next, const whisper::StopCheck &) {
+        const int count = takeAll(next);
         if (++running > 1)
             ++overlaps;
         if (order.isEmpty())
@@ -431,7 +486,7 @@ void TestSpeechEngine::whisperRunsOneAtATimeInOrder()
     };
     std::vector<QCoro::Task<Result<TranscriptSegments>>> tasks;
     for (const QString &file : files)
-        tasks.push_back(whisperTranscribe(file, runner));
+        tasks.push_back(whisperTranscribe(file, {}, {}, runner));
     for (int i = 0; i < 3; ++i) {
         const auto result = QCoro::waitFor(std::move(tasks[i]));
         QVERIFY(result.ok());
@@ -451,15 +506,15 @@ void TestSpeechEngine::quittingEndsRunningAndWaitingWhisper()
     // this never ends and the test fails on its time-out.
     QSemaphore computing;
     std::atomic<int> runs = 0;
-    const WhisperRunner endless = [&](const QString &, const float *, int, const whisper::StopCheck &stop) {
+    const WhisperRunner endless = [&](const QString &, const whisper::WindowSource &, const whisper::StopCheck &stop) {
         ++runs;
         computing.release();
         while (!stop())
             QThread::msleep(1);
         return whisper::RunOutcome{whisper::RunStatus::Stopped, -6, {}};
     };
-    auto running = whisperTranscribe(audio, endless);
-    auto waiting = whisperTranscribe(audio, endless);
+    auto running = whisperTranscribe(audio, {}, {}, endless);
+    auto waiting = whisperTranscribe(audio, {}, {}, endless);
     computing.acquire();
 
     // The application quits: its loop ends and says so.
@@ -476,10 +531,10 @@ void TestSpeechEngine::quittingEndsRunningAndWaitingWhisper()
     QCOMPARE(runs.load(), 1); // the waiting one never started
 
     // Work asked for afterwards runs as usual.
-    const WhisperRunner quick = [](const QString &, const float *, int, const whisper::StopCheck &stop) {
+    const WhisperRunner quick = [](const QString &, const whisper::WindowSource &, const whisper::StopCheck &stop) {
         return whisper::RunOutcome{stop() ? whisper::RunStatus::Stopped : whisper::RunStatus::Ok, 0, {}};
     };
-    QVERIFY(QCoro::waitFor(whisperTranscribe(audio, quick)).ok());
+    QVERIFY(QCoro::waitFor(whisperTranscribe(audio, {}, {}, quick)).ok());
 }
 
 void TestSpeechEngine::recognisesEnglishSpeechWithTimes()
@@ -545,6 +600,26 @@ void TestSpeechEngine::recognisesEnglishSpeechWithTimes()
     QVERIFY(result.value().first().start > 0.7);
     for (const auto &s : result.value())
         QCOMPARE(s.text, s.text.trimmed());
+}
+
+void TestSpeechEngine::speechAnHourInLandsAtItsTime()
+{
+    // 70 minutes: silence, a phrase at 65:00, silence. FLAC keeps it small.
+    const QString said = fixture(QStringLiteral("late-say.wav"));
+    const QString audio = fixture(QStringLiteral("late-70min.flac"));
+    QVERIFY(make("espeak-ng", {"-v", "en-us+m3", "-s", "120", "-w", said, "Please call me tomorrow morning."}));
+    QVERIFY(make("sox", {said, "-r", "16000", "-c", "1", "-b", "16", audio, "pad", "3900", "297"}));
+    QByteArray out;
+    QCOMPARE(test::run("soxi", {"-D", audio}, &out), 0);
+    QVERIFY2(out.trimmed().toDouble() > 4199, out.constData());
+
+    auto result = QCoro::waitFor(speech_engine::recognizeWithPlatform(audio, QStringLiteral("en-US"), {}));
+    QVERIFY(result.ok());
+    QVERIFY(!result.value().isEmpty());
+    const QString transcript = transcript::paragraphs(result.value());
+    QVERIFY2(transcript.startsWith(QStringLiteral("[65:00] ")), qPrintable(transcript));
+    QVERIFY2(transcript.contains(QStringLiteral("tomorrow")) || transcript.contains(QStringLiteral("morning")),
+             qPrintable(transcript));
 }
 
 void TestSpeechEngine::japaneseIsUnsupported()

@@ -24,11 +24,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-QString sparseFile(const QString &name, qint64 size)
+// A file of `size` bytes, zeros but for its start: the ggml magic number of
+// a model file when `model` is true.
+QString sparseFile(const QString &name, qint64 size, bool model = false)
 {
     const QString path = QDir::tempPath() + u'/' + name;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || !f.resize(size))
+        return {};
+    if (model && size >= 4 && f.write("lmgg", 4) != 4)
         return {};
     return path;
 }
@@ -66,6 +70,7 @@ private slots:
     void rejectedDownloads_data();
     void rejectedDownloads();
     void transportFailure();
+    void transferCutShort();
     void cancelAndSupersededDownload();
 };
 
@@ -114,7 +119,7 @@ void TestWhisperModel::lookupOrder()
 void TestWhisperModel::downloadInstallsOverTheOldModel()
 {
     const qint64 size = minimumModelBytes + 1;
-    const QString body = sparseFile(QStringLiteral("model.bin"), size);
+    const QString body = sparseFile(QStringLiteral("model.bin"), size, true);
     QVERIFY(!body.isEmpty());
     writeFile(installedPath(), "old model");
     writeFile(handPath(QStringLiteral("ggml-small.bin")), "x");
@@ -164,23 +169,37 @@ void TestWhisperModel::rejectedDownloads_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("model");
     QTest::addColumn<bool>("haveOld");
     QTest::addColumn<QString>("message");
-    QTest::newRow("404") << 404 << qint64(1000) << true << QStringLiteral("ダウンロードに失敗しました（404）");
-    QTest::newRow("500 without a model") << 500 << qint64(10) << false << QStringLiteral("ダウンロードに失敗しました（500）");
-    QTest::newRow("exactly 500,000,000 bytes") << 200 << minimumModelBytes << true
-                                               << QStringLiteral("ダウンロードに失敗しました（200）");
-    QTest::newRow("an error page with 200") << 200 << qint64(300) << false
-                                            << QStringLiteral("ダウンロードに失敗しました（200）");
+    // The status the server answered, whatever number Qt files it under.
+    QTest::newRow("400") << 400 << qint64(50) << false << true << QStringLiteral("ダウンロードに失敗しました（400）");
+    QTest::newRow("404") << 404 << qint64(1000) << false << true << QStringLiteral("ダウンロードに失敗しました（404）");
+    QTest::newRow("407") << 407 << qint64(0) << false << false << QStringLiteral("ダウンロードに失敗しました（407）");
+    QTest::newRow("418") << 418 << qint64(20) << false << false << QStringLiteral("ダウンロードに失敗しました（418）");
+    QTest::newRow("500 without a model") << 500 << qint64(10) << false << false
+                                         << QStringLiteral("ダウンロードに失敗しました（500）");
+    QTest::newRow("503") << 503 << qint64(10) << false << true << QStringLiteral("ダウンロードに失敗しました（503）");
+    QTest::newRow("a model file of exactly 500,000,000 bytes") << 200 << minimumModelBytes << true << true
+                                                               << QStringLiteral("ダウンロードに失敗しました（200）");
+    // A wrong answer with 200 is never installed, whatever its size.
+    QTest::newRow("model-sized, not a model") << 200 << minimumModelBytes + 1 << false << true
+                                              << QStringLiteral("ダウンロードに失敗しました（モデルのファイルではありません）");
+    QTest::newRow("an error page with 200") << 200 << qint64(300) << false << false
+                                            << QStringLiteral("ダウンロードに失敗しました（モデルのファイルではありません）");
+    QTest::newRow("an empty answer with 200") << 200 << qint64(0) << false << false
+                                              << QStringLiteral("ダウンロードに失敗しました（モデルのファイルではありません）");
 }
 
 void TestWhisperModel::rejectedDownloads()
 {
     QFETCH(int, status);
     QFETCH(qint64, size);
+    QFETCH(bool, model);
     QFETCH(bool, haveOld);
     QFETCH(QString, message);
-    const QString body = sparseFile(QStringLiteral("reply.bin"), size);
+    const QString body = sparseFile(QStringLiteral("reply.bin"), size, model);
+    QVERIFY(!body.isEmpty());
     if (haveOld)
         writeFile(installedPath(), "old model");
 
@@ -201,13 +220,10 @@ void TestWhisperModel::rejectedDownloads()
     QVERIFY(!downloader.progress());
     QCOMPARE(downloader.installed(), haveOld);
     QCOMPARE(installedChanges, 0);
-    if (haveOld) {
-        QFile old(installedPath());
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), QByteArray("old model"));
-    }
+    if (haveOld)
+        QVERIFY(holds(installedPath(), "old model"));
     // No temporary file is left behind.
-    QCOMPARE(modelsFolderEntries().size(), haveOld ? 1 : 0);
+    QCOMPARE(modelsFolderEntries(), haveOld ? QStringList{QStringLiteral("ggml-large-v3-turbo.bin")} : QStringList{});
 }
 
 void TestWhisperModel::transportFailure()
@@ -227,6 +243,32 @@ void TestWhisperModel::transportFailure()
              strings::speech::downloadFailed(http::transportErrorMessage(QNetworkReply::RemoteHostClosedError)));
     QVERIFY(!downloader.installed());
     QVERIFY(modelsFolderEntries().isEmpty());
+}
+
+void TestWhisperModel::transferCutShort()
+{
+    // A whole model's worth arrives, but less than the length the server stated.
+    const qint64 size = minimumModelBytes + 1;
+    const QString body = sparseFile(QStringLiteral("cut.bin"), size, true);
+    QVERIFY(!body.isEmpty());
+    writeFile(installedPath(), "old model");
+    HttpsServer server;
+    QVERIFY(server.start());
+    server.setHandler([&](const HttpsServer::Request &) {
+        HttpsServer::Reply reply;
+        reply.bodyFile = body;
+        reply.statedLength = size + 1'000'000;
+        return reply;
+    });
+    WhisperModelDownloader downloader(server.url(QStringLiteral("/m.bin")));
+    downloader.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!downloader.isDownloading(), 120000);
+    QVERIFY(downloader.error());
+    QCOMPARE(*downloader.error(),
+             strings::speech::downloadFailed(http::transportErrorMessage(QNetworkReply::RemoteHostClosedError)));
+    QVERIFY(!downloader.progress());
+    QVERIFY(holds(installedPath(), "old model"));
+    QCOMPARE(modelsFolderEntries(), QStringList{QStringLiteral("ggml-large-v3-turbo.bin")});
 }
 
 void TestWhisperModel::cancelAndSupersededDownload()

@@ -6,9 +6,35 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace harklog;
+
+namespace {
+
+// The audio as the given windows, one after another.
+whisper::WindowSource windowsOf(QList<QList<float>> windows)
+{
+    auto left = std::make_shared<QList<QList<float>>>(std::move(windows));
+    auto at = std::make_shared<qsizetype>(0);
+    return [left, at](QList<float> &samples, qsizetype &start) {
+        if (left->isEmpty())
+            return false;
+        samples = left->takeFirst();
+        start = *at;
+        *at += samples.size();
+        return true;
+    };
+}
+
+// One sample of silence.
+whisper::WindowSource oneSample()
+{
+    return windowsOf({{0.0f}});
+}
+
+} // namespace
 
 // Our binding, compiled against a fake libwhisper that records what it is given.
 class TestWhisperBinding : public QObject {
@@ -21,6 +47,7 @@ private slots:
     void carriesCutCharactersToTheNextSegment();
     void failuresFreeTheContext_data();
     void failuresFreeTheContext();
+    void windowsShareOneModelAndCarryTheirOffsets();
     void stopEndsARunningComputation();
     void stopBeforeTheRunLoadsNothing();
     void threadCount_data();
@@ -32,7 +59,7 @@ void TestWhisperBinding::passesTheFixedParameters()
     whisper::quietLog();
     fakewhisper::reset();
     const QList<float> samples{0.5f, -0.25f, 0.125f};
-    const auto outcome = whisper::run(QStringLiteral("/models/ggml-small.bin"), samples.constData(), 3);
+    const auto outcome = whisper::run(QStringLiteral("/models/ggml-small.bin"), windowsOf({samples}));
     QCOMPARE(outcome.status, whisper::RunStatus::Ok);
     const auto &seen = fakewhisper::seen();
     const QStringList order{"whisper_context_default_params", "whisper_init_from_file_with_params",
@@ -68,10 +95,9 @@ void TestWhisperBinding::setsTheLogOncePerProcess()
     // Runs on two threads and more calls: the log is set once, to a discarding callback.
     fakewhisper::reset();
     whisper::quietLog();
-    const float one = 0;
-    std::thread other([&] { whisper::run(QStringLiteral("m.bin"), &one, 1); });
+    std::thread other([&] { whisper::run(QStringLiteral("m.bin"), oneSample()); });
     other.join();
-    QCOMPARE(whisper::run(QStringLiteral("m.bin"), &one, 1).status, whisper::RunStatus::Ok);
+    QCOMPARE(whisper::run(QStringLiteral("m.bin"), oneSample()).status, whisper::RunStatus::Ok);
     const fakewhisper::LogSeen log = fakewhisper::logSeen();
     QCOMPARE(log.count, 1);
     QVERIFY(log.callbackSet);
@@ -87,8 +113,7 @@ void TestWhisperBinding::keepsTrimmedSegmentsInOrder()
                        {1234, QByteArray("\n今日は晴れです。")},
                        {900, QByteArray("順番どおり")}};
     fakewhisper::reset(script);
-    const float one = 0;
-    const auto outcome = whisper::run(QStringLiteral("m.bin"), &one, 1);
+    const auto outcome = whisper::run(QStringLiteral("m.bin"), oneSample());
     QCOMPARE(outcome.status, whisper::RunStatus::Ok);
     QCOMPARE(outcome.pieces.size(), 3);
     QCOMPARE(outcome.pieces[0].start, 0.0);
@@ -131,8 +156,7 @@ void TestWhisperBinding::carriesCutCharactersToTheNextSegment()
     for (qsizetype i = 0; i < texts.size(); ++i)
         script.segments.append({100 * i, texts[i]});
     fakewhisper::reset(script);
-    const float one = 0;
-    const auto outcome = whisper::run(QStringLiteral("m.bin"), &one, 1);
+    const auto outcome = whisper::run(QStringLiteral("m.bin"), oneSample());
     QCOMPARE(outcome.status, whisper::RunStatus::Ok);
     QStringList got;
     for (const auto &piece : outcome.pieces)
@@ -159,13 +183,37 @@ void TestWhisperBinding::failuresFreeTheContext()
     script.fullResult = rc;
     script.segments = {{0, QByteArray("never read")}};
     fakewhisper::reset(script);
-    const float one = 0;
-    const auto outcome = whisper::run(QStringLiteral("m.bin"), &one, 1);
+    const auto outcome = whisper::run(QStringLiteral("m.bin"), oneSample());
     QCOMPARE(int(outcome.status), status);
     QCOMPARE(outcome.code, rc);
     QVERIFY(outcome.pieces.isEmpty());
     QCOMPARE(fakewhisper::seen().contextsAlive, 0);
     QVERIFY(!fakewhisper::seen().calls.contains(QStringLiteral("whisper_full_n_segments")));
+}
+
+void TestWhisperBinding::windowsShareOneModelAndCarryTheirOffsets()
+{
+    // Every window answers the same segments, timed from its own start. The
+    // first ends on a cut character, which must not leak into the next window.
+    fakewhisper::Script script;
+    script.segments = {{150, QByteArray("はい\xE6")}, {1234, std::nullopt}};
+    fakewhisper::reset(script);
+    const QList<float> first(16000 * 3, 0.0f), second(16000 * 2, 0.0f), third(8000, 0.0f);
+    const auto outcome = whisper::run(QStringLiteral("m.bin"), windowsOf({first, second, third}));
+    QCOMPARE(outcome.status, whisper::RunStatus::Ok);
+    QList<double> starts;
+    QStringList texts;
+    for (const auto &piece : outcome.pieces) {
+        starts << piece.start;
+        texts << piece.text;
+    }
+    QCOMPARE(starts, (QList<double>{1.5, 4.5, 6.5}));
+    QCOMPARE(texts, (QStringList{"はい", "はい", "はい"}));
+    const auto &seen = fakewhisper::seen();
+    QCOMPARE(seen.sampleCounts, (QList<int>{48000, 32000, 8000}));
+    QCOMPARE(seen.calls.count(QStringLiteral("whisper_init_from_file_with_params")), 1);
+    QCOMPARE(seen.calls.count(QStringLiteral("whisper_free")), 1);
+    QCOMPARE(seen.contextsAlive, 0);
 }
 
 void TestWhisperBinding::stopEndsARunningComputation()
@@ -179,8 +227,7 @@ void TestWhisperBinding::stopEndsARunningComputation()
     std::atomic<bool> quitting = false;
     whisper::RunOutcome outcome;
     std::thread worker([&] {
-        const float one = 0;
-        outcome = whisper::run(QStringLiteral("m.bin"), &one, 1, [&] { return quitting.load(); });
+        outcome = whisper::run(QStringLiteral("m.bin"), oneSample(), [&] { return quitting.load(); });
     });
     fakewhisper::waitUntilComputing();
     quitting = true;
@@ -197,8 +244,7 @@ void TestWhisperBinding::stopEndsARunningComputation()
 void TestWhisperBinding::stopBeforeTheRunLoadsNothing()
 {
     fakewhisper::reset();
-    const float one = 0;
-    const auto outcome = whisper::run(QStringLiteral("m.bin"), &one, 1, [] { return true; });
+    const auto outcome = whisper::run(QStringLiteral("m.bin"), oneSample(), [] { return true; });
     QCOMPARE(outcome.status, whisper::RunStatus::Stopped);
     QVERIFY(fakewhisper::seen().calls.isEmpty());
 }

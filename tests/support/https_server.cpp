@@ -74,6 +74,8 @@ const char *reasonOf(int status)
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
+    case 407: return "Proxy Authentication Required";
+    case 418: return "I'm a teapot";
     case 500: return "Internal Server Error";
     default: return "Status";
     }
@@ -142,6 +144,8 @@ private:
             }
             length = m_file.size();
         }
+        if (reply.statedLength >= 0)
+            length = reply.statedLength;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
         bool haveType = false;
         for (const auto &[name, value] : reply.headers) {

@@ -35,6 +35,9 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         // Send the body from this file instead (large downloads); may be sparse.
         QString bodyFile;
+        // State this Content-Length instead of the body's own, then close after
+        // the body: a transfer cut short.
+        qint64 statedLength = -1;
         // Wait this long before answering; with `hangUp`, close without answering.
         int delayMs = 0;
         bool hangUp = false;

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // Reads a whole audio file of any format FFmpeg opens and turns it into the
 // samples speech engines take: 32-bit float, 16,000 Hz, one channel.
 namespace harklog::audio {
@@ -34,5 +36,40 @@ struct DecodedSamples {
 // than maxSpeechSamples), before the memory for it is taken. Blocks; call it
 // off the main thread.
 DecodedSamples decodeSpeechSamples(const QString &path, qsizetype maxSamples = maxSpeechSamples);
+
+class SpeechDecoder;
+
+// The same samples a few minutes at a time, so that the memory a
+// transcription takes does not grow with the length of the audio. Each window
+// ends at the quietest moment of its last seconds, where a cut splits no word
+// if it can be helped. A file of any length may be read this way.
+class SpeechWindows {
+public:
+    static constexpr qsizetype defaultLength = qsizetype(300) * speechSampleRate;
+    // Where a window may end: within this much before its full length.
+    static constexpr qsizetype cutRange = qsizetype(20) * speechSampleRate;
+    // Audio that ends within this much after a window's full length stays in
+    // that window: a last window of a moment would be too short for whisper.
+    static constexpr qsizetype endSlack = qsizetype(30) * speechSampleRate;
+
+    explicit SpeechWindows(qsizetype length = defaultLength);
+    ~SpeechWindows();
+
+    // Opens the file and checks what its header states.
+    DecodeStatus open(const QString &path);
+    // The next window and the index of its first sample in the whole audio.
+    // False when the audio has ended or the decode failed (see status()).
+    bool next(QList<float> &window, qsizetype &start);
+    DecodeStatus status() const { return m_status; }
+    // The length the file states, in seconds; 0 when it states none.
+    double statedSeconds() const;
+
+private:
+    qsizetype m_length;
+    std::unique_ptr<SpeechDecoder> m_decoder;
+    DecodeStatus m_status = DecodeStatus::Ok;
+    QList<float> m_carry; // the samples after the last cut
+    qsizetype m_nextStart = 0;
+};
 
 } // namespace harklog::audio

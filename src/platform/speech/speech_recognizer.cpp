@@ -89,7 +89,7 @@ QString modelFolder(const QString &language, const QString &root)
     return {};
 }
 
-RecognizeStatus recognize(const QString &modelDir, const QList<float> &samples,
+RecognizeStatus recognize(const QString &modelDir, const SampleSource &next,
                           const std::function<void(const Utterance &)> &onUtterance)
 {
     if (modelDir.isEmpty())
@@ -115,28 +115,47 @@ RecognizeStatus recognize(const QString &modelDir, const QList<float> &samples,
     constexpr qsizetype chunk = 2048;
     std::vector<int16> pcm(chunk);
     bool inUtterance = false;
-    for (qsizetype at = 0; at < samples.size(); at += chunk) {
-        const qsizetype n = std::min(chunk, samples.size() - at);
-        for (qsizetype i = 0; i < n; ++i) {
-            const float v = std::clamp(samples[at + i], -1.0f, 1.0f);
-            pcm[i] = static_cast<int16>(v * 32767.0f);
-        }
-        if (ps_process_raw(ps.get(), pcm.data(), static_cast<size_t>(n), FALSE, FALSE) < 0)
-            return RecognizeStatus::StartFailed;
-        const bool speaking = ps_get_in_speech(ps.get());
-        if (speaking && !inUtterance) {
-            inUtterance = true;
-        } else if (!speaking && inUtterance) {
-            inUtterance = false;
-            onUtterance(finish(ps.get()));
-            if (ps_start_utt(ps.get()) < 0)
+    QList<float> samples;
+    while (next(samples)) {
+        for (qsizetype at = 0; at < samples.size(); at += chunk) {
+            const qsizetype n = std::min(chunk, samples.size() - at);
+            for (qsizetype i = 0; i < n; ++i) {
+                const float v = std::clamp(samples[at + i], -1.0f, 1.0f);
+                pcm[i] = static_cast<int16>(v * 32767.0f);
+            }
+            if (ps_process_raw(ps.get(), pcm.data(), static_cast<size_t>(n), FALSE, FALSE) < 0)
                 return RecognizeStatus::StartFailed;
+            const bool speaking = ps_get_in_speech(ps.get());
+            if (speaking && !inUtterance) {
+                inUtterance = true;
+            } else if (!speaking && inUtterance) {
+                inUtterance = false;
+                onUtterance(finish(ps.get()));
+                if (ps_start_utt(ps.get()) < 0)
+                    return RecognizeStatus::StartFailed;
+            }
         }
     }
     const Utterance last = finish(ps.get());
     if (inUtterance || !last.words.isEmpty())
         onUtterance(last);
     return RecognizeStatus::Ok;
+}
+
+RecognizeStatus recognize(const QString &modelDir, const QList<float> &samples,
+                          const std::function<void(const Utterance &)> &onUtterance)
+{
+    bool given = false;
+    return recognize(
+        modelDir,
+        [&](QList<float> &out) {
+            if (given)
+                return false;
+            given = true;
+            out = samples;
+            return true;
+        },
+        onUtterance);
 }
 
 } // namespace harklog::speech

@@ -35,4 +35,12 @@ enum class RecognizeStatus { Ok, Unsupported, StartFailed };
 RecognizeStatus recognize(const QString &modelDir, const QList<float> &samples,
                           const std::function<void(const Utterance &)> &onUtterance);
 
+// Hands over the next stretch of the audio; false when there is no more.
+using SampleSource = std::function<bool(QList<float> &samples)>;
+
+// The same for audio taken a stretch at a time: times count from the start of
+// the first stretch, and speech that runs across two stretches stays whole.
+RecognizeStatus recognize(const QString &modelDir, const SampleSource &next,
+                          const std::function<void(const Utterance &)> &onUtterance);
+
 } // namespace harklog::speech

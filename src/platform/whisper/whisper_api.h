@@ -43,21 +43,32 @@ struct RunOutcome {
 // Asked from the run's thread and whisper's own; true ends the run.
 using StopCheck = std::function<bool()>;
 
-// Loads the model, transcribes `count` samples (16 kHz mono float) in Japanese
-// with beam search and frees the model again. Blocks for the whole run, unless
-// `stop` turns true: whisper then ends at its next step (through its abort callback).
-RunOutcome run(const QString &modelPath, const float *samples, int count, const StopCheck &stop = {});
+// Hands over the next window of audio (16 kHz mono float, at most a few
+// minutes) and the index of its first sample in the whole audio; false when
+// there is no more.
+using WindowSource = std::function<bool(QList<float> &samples, qsizetype &start)>;
+
+// Loads the model once, transcribes each window in Japanese with beam search,
+// its pieces timed from the start of the whole audio, and frees the model
+// again. Blocks for the whole run, unless `stop` turns true: whisper then ends
+// at its next step (through its abort callback).
+RunOutcome run(const QString &modelPath, const WindowSource &next, const StopCheck &stop = {});
 
 // Turns segment texts into pieces. whisper cuts segments between tokens, which
 // may fall inside a UTF-8 character: those bytes wait for the next segment.
 class PieceCollector {
 public:
-    // `text` may be null (no text for this segment). t0 counts hundredths of a second.
+    // A new window starting `offset` seconds into the audio: whisper starts
+    // afresh there, so bytes waiting from the last window are dropped.
+    void startWindow(double offset);
+    // `text` may be null (no text for this segment). t0 counts hundredths of a
+    // second from the start of the window.
     void add(long long t0, const char *text);
     QList<Piece> take();
 
 private:
     QByteArray m_carry;
+    double m_offset = 0;
     QList<Piece> m_pieces;
 };
 

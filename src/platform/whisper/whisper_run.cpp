@@ -19,6 +19,8 @@ bool stopRequested(void *check)
     return (*static_cast<const StopCheck *>(check))();
 }
 
+constexpr int sampleRate = 16000;
+
 // The language is handed over as a C string that outlives the run.
 constexpr char japanese[] = "ja";
 
@@ -46,7 +48,7 @@ void quietLog()
     std::call_once(once, [] { whisper_log_set(discardLog, nullptr); });
 }
 
-RunOutcome run(const QString &modelPath, const float *samples, int count, const StopCheck &stop)
+RunOutcome run(const QString &modelPath, const WindowSource &next, const StopCheck &stop)
 {
     quietLog();
     const auto stopped = [&stop] { return stop && stop(); };
@@ -79,19 +81,27 @@ RunOutcome run(const QString &modelPath, const float *samples, int count, const 
         params.abort_callback_user_data = const_cast<StopCheck *>(&stop);
     }
 
-    const int rc = whisper_full(context.ptr, params, samples, count);
-    // An ended run reports a failure code, and whatever it produced is incomplete.
-    if (stopped())
-        return {RunStatus::Stopped, rc, {}};
-    if (rc != 0)
-        return {RunStatus::Failed, rc, {}};
-
+    // One context for every window: the model is loaded once per file. No text
+    // context is carried from one window to the next, nor within one.
     PieceCollector pieces;
-    const int segments = whisper_full_n_segments(context.ptr);
-    for (int i = 0; i < segments; ++i) {
-        const char *text = whisper_full_get_segment_text(context.ptr, i);
-        pieces.add(text ? whisper_full_get_segment_t0(context.ptr, i) : 0, text);
+    QList<float> window;
+    qsizetype start = 0;
+    while (next(window, start)) {
+        const int rc = whisper_full(context.ptr, params, window.constData(), static_cast<int>(window.size()));
+        // An ended run reports a failure code, and whatever it produced is incomplete.
+        if (stopped())
+            return {RunStatus::Stopped, rc, {}};
+        if (rc != 0)
+            return {RunStatus::Failed, rc, {}};
+        pieces.startWindow(static_cast<double>(start) / sampleRate);
+        const int segments = whisper_full_n_segments(context.ptr);
+        for (int i = 0; i < segments; ++i) {
+            const char *text = whisper_full_get_segment_text(context.ptr, i);
+            pieces.add(text ? whisper_full_get_segment_t0(context.ptr, i) : 0, text);
+        }
     }
+    if (stopped())
+        return {RunStatus::Stopped, 0, {}};
     return {RunStatus::Ok, 0, pieces.take()};
 }
 

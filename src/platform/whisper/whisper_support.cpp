@@ -31,6 +31,12 @@ qsizetype incompleteTail(const QByteArray &bytes)
 
 } // namespace
 
+void PieceCollector::startWindow(double offset)
+{
+    m_carry.clear();
+    m_offset = offset;
+}
+
 void PieceCollector::add(long long t0, const char *text)
 {
     if (!text)
@@ -42,7 +48,7 @@ void PieceCollector::add(long long t0, const char *text)
     const QString trimmed = QString::fromUtf8(bytes).trimmed();
     if (trimmed.isEmpty())
         return;
-    m_pieces.append({static_cast<double>(t0) / 100.0, trimmed});
+    m_pieces.append({m_offset + static_cast<double>(t0) / 100.0, trimmed});
 }
 
 QList<Piece> PieceCollector::take()

@@ -11,7 +11,7 @@ bool available()
 
 void quietLog() {}
 
-RunOutcome run(const QString &, const float *, int, const StopCheck &)
+RunOutcome run(const QString &, const WindowSource &, const StopCheck &)
 {
     return {RunStatus::Unavailable, 0, {}};
 }

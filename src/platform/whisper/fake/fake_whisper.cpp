@@ -12,6 +12,7 @@ Script g_script;
 Seen g_seen;
 LogSeen g_log;
 QSemaphore g_computing;
+QSemaphore g_released;
 } // namespace
 
 void reset(Script script)
@@ -19,6 +20,12 @@ void reset(Script script)
     g_script = std::move(script);
     g_seen = Seen{};
     g_computing.acquire(g_computing.available());
+    g_released.acquire(g_released.available());
+}
+
+void release()
+{
+    g_released.release();
 }
 
 LogSeen logSeen()
@@ -107,6 +114,7 @@ int whisper_full(whisper_context *, whisper_full_params params, const float *sam
     g_seen.fullParams.language = nullptr;
     g_seen.language = params.language ? QByteArray(params.language) : QByteArray();
     g_seen.sampleCount = n_samples;
+    g_seen.sampleCounts << n_samples;
     for (int i = 0; i < n_samples && i < 64; ++i)
         g_seen.samples.append(samples[i]);
     g_seen.abortCallbackSet = params.abort_callback != nullptr;
@@ -117,6 +125,10 @@ int whisper_full(whisper_context *, whisper_full_params params, const float *sam
             QThread::msleep(1);
         g_seen.aborted = true;
         return -6;
+    }
+    if (g_script.holdUntilReleased) {
+        g_computing.release();
+        g_released.acquire();
     }
     return g_script.fullResult;
 }

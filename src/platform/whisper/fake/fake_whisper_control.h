@@ -23,6 +23,8 @@ struct Script {
     // whisper_full keeps computing until its abort callback says stop, then
     // fails as the library does (-6); without a callback it never ends.
     bool computeUntilAborted = false;
+    // Each whisper_full waits for one release() before it answers.
+    bool holdUntilReleased = false;
 };
 
 struct Seen {
@@ -32,7 +34,8 @@ struct Seen {
     int defaultStrategyAsked = -1;
     whisper_full_params fullParams{};
     QByteArray language; // copied while the run lasted
-    int sampleCount = -1;
+    int sampleCount = -1;     // of the last whisper_full
+    QList<int> sampleCounts;  // of every whisper_full, in order
     QList<float> samples;
     int contextsAlive = 0;
     bool abortCallbackSet = false;
@@ -50,7 +53,9 @@ struct LogSeen {
 };
 LogSeen logSeen();
 
-// Blocks until whisper_full has started computing (after reset()).
+// Blocks until whisper_full has started computing (after reset()), once per call.
 void waitUntilComputing();
+// Lets one held whisper_full answer.
+void release();
 
 } // namespace harklog::fakewhisper
