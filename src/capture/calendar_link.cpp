@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -48,11 +47,8 @@ QThreadPool &calendarPool()
 
 QStringList ownAddressesFromPreferences()
 {
-    // The addresses under which the user appears in invitations, as typed:
-    // separated by commas and/or blanks (full-width ones included).
-    static const QRegularExpression separators(QStringLiteral("[,\\x{FF0C}\\x{3001}\\s\\x{3000}]+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
-    return Preferences::instance().string(prefs::calendarOwnAddresses).split(separators, Qt::SkipEmptyParts);
+    // The addresses under which the user appears in invitations, as typed.
+    return prefs::splitAddresses(Preferences::instance().string(prefs::calendarOwnAddresses));
 }
 
 } // namespace
