@@ -48,8 +48,6 @@ inline const QString slideListen = QStringLiteral("このときの声を聞く")
 
 // Transcription.
 inline const QString transcribing = QStringLiteral("文字にしています");
-inline const QString whisperRunningOpen = QStringLiteral("whisper（");
-inline const QString whisperRunningClose = QStringLiteral("）で文字にしています。録音の長さの数分の1ほどかかります");
 inline const QString engineWhisper = QStringLiteral("whisper");
 inline const QString enginePlatform = QStringLiteral("標準");
 inline const QString transcribeFailedPrefix = QStringLiteral("文字にできませんでした：");

@@ -53,8 +53,7 @@ QCoro::Task<> transcribe(std::shared_ptr<DetailModel> model, bool automatic, Flo
         text = speech_engine::makeError(strings::speech::audioOpenFailed);
     } else {
         if (services.sttMethod() == prefs::sttMethodWhisper)
-            model->setStatus(str::whisperRunningOpen + whisperModelLabel(services.whisperModel()) +
-                             str::whisperRunningClose);
+            model->setStatus(strings::speech::whisperRunning(whisperModelLabel(services.whisperModel())));
         const auto segments = co_await services.transcriber(*audio, progress);
         if (segments)
             text = transcript::paragraphs(segments.value());
