@@ -12,5 +12,7 @@ inline const QString play = QStringLiteral("聞く");
 inline const QString playbackSpeed = QStringLiteral("再生の速さ");
 inline const QString removeChip = QStringLiteral("外す");
 inline const QString playFromHere = QStringLiteral("ここから聞く");
+inline const QString copySelection = QStringLiteral("コピー");
+inline const QString selectAll = QStringLiteral("すべてを選択");
 
 } // namespace harklog::strings::components

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "markdown_model.h"
 #include "reading_view.h"
+
+#include <QPixmap>
+
+#include <vector>
 
 namespace harklog {
 
 // Markdown from a language model (a summary, an answer) as selectable, styled
 // text: headings, check items, bullets, numbered items, rules and paragraphs
 // by their first characters, emphasis, code and links inside lines. Links open
-// through the program's link opener (web and mail addresses only).
+// through the program's link opener (web and mail addresses only). Lines are
+// read and laid out as they come into sight, so a long text opens at once.
 class MarkdownText : public ReadingView {
     Q_OBJECT
 public:
@@ -21,12 +27,21 @@ signals:
     void linkActivated(const QUrl &url);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    int countRows() const override { return int(m_lines.size()); }
+    int estimatedHeight(int row, int width) const override;
+    std::unique_ptr<Row> layoutRow(int row, int width) const override;
+    QString rowText(int row) const override;
+    bool rowMayHaveAnchors(int row) const override;
+    void anchorActivated(int row, const Anchor &anchor) override;
+    void appearanceChanged() override;
 
 private:
-    void rebuild();
-
     QString m_text;
+    std::vector<markdown::Line> m_lines;
+    std::vector<float> m_natural; // each line's text on one line in the body font, in pixels
+    qreal m_bodyLine = 0;
+    int m_boxSize = 0;
+    mutable QPixmap m_boxes[2]; // the check items' boxes in the current colours
 };
 
 } // namespace harklog

@@ -4,14 +4,16 @@
 #include "transcript_model.h"
 
 #include <functional>
-#include <optional>
+#include <vector>
 
 namespace harklog {
 
 // A recording's transcript as rows: speaker turns with the name (自分 in the
 // text colour, the other side in red) and the time, timed paragraphs with
 // the time before them, untimed sentences. A time is a link: pressing it
-// calls onSeek with its seconds. One document, however long the meeting.
+// calls onSeek with its seconds. Only the turns' texts are selected and
+// copied, never the names or times. Rows are laid out as they come into
+// sight, so a meeting of any length opens at once.
 class TranscriptView : public ReadingView {
     Q_OBJECT
 public:
@@ -26,17 +28,21 @@ signals:
     void seekRequested(double seconds);
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    int countRows() const override { return int(m_turns.size()); }
+    int estimatedHeight(int row, int width) const override;
+    std::unique_ptr<Row> layoutRow(int row, int width) const override;
+    QString rowText(int row) const override { return m_turns[row].text; }
+    bool rowMayHaveAnchors(int row) const override { return m_turns[row].sec.has_value(); }
+    void anchorActivated(int row, const Anchor &anchor) override;
 
 private:
-    void rebuild();
-    void follow(const QUrl &url);
-
     QString m_text;
     QList<transcript::Turn> m_turns;
+    std::vector<float> m_natural; // each turn's text on one line, in pixels
     std::function<void(double)> m_onSeek;
-    std::optional<QPoint> m_clickAt;
+    qreal m_bodyLine = 0;
+    qreal m_headerLine = 0;
+    qreal m_timeLine = 0;
 };
 
 } // namespace harklog
