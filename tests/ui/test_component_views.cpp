@@ -28,6 +28,8 @@
 #include <QHelpEvent>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <fcntl.h>
@@ -508,6 +510,52 @@ private slots:
         const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
         QCOMPARE(fd, -1);
         QToolTip::hideText();
+    }
+
+    // A meeting taller than a widget may be, in a scrolled page: its first
+    // and its last turn can be reached, seen and played.
+    void transcriptTallerThanAWidget()
+    {
+        QString text;
+        const int turns = 200000;
+        for (int i = 0; i < turns; ++i)
+            text += QStringLiteral("[%1:%2] 自分：発言%3です。来週までに見積もりと予定表を送りますね、よろしくお願いします。資料は共有フォルダに置きました\n")
+                        .arg(i / 60)
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i);
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *title = new QLabel(QStringLiteral("見出し"));
+        column->addWidget(title);
+        auto *view = new TranscriptView;
+        view->setFitToText(true);
+        view->setText(text);
+        column->addWidget(view);
+        area.setWidget(page);
+        area.resize(360, 600);
+        QList<double> seeks;
+        view->setOnSeek([&](double s) { seeks.append(s); });
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(view->contentHeight() > QWIDGETSIZE_MAX);
+        QScrollBar *bar = area.verticalScrollBar();
+        const struct {
+            int value;
+            int row;
+        } places[] = {{0, 0}, {bar->maximum(), turns - 1}};
+        for (const auto &place : places) {
+            bar->setValue(place.value);
+            QApplication::processEvents();
+            bar->setValue(place.value == 0 ? 0 : bar->maximum()); // the height settles once rows are laid out
+            QApplication::processEvents();
+            const QRect seen = view->visibleRegion().boundingRect();
+            const QRect row = view->rowRect(place.row);
+            QVERIFY2(seen.contains(row), qPrintable(QStringLiteral("row %1 at %2, seen %3..%4").arg(place.row).arg(row.top()).arg(seen.top()).arg(seen.bottom())));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->anchorRect(place.row).center());
+            QCOMPARE(seeks.last(), double(place.row));
+        }
     }
 
     // A line without a break opportunity wraps anywhere: no view asks for

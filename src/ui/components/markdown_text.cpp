@@ -22,6 +22,18 @@ constexpr qreal bulletSize = 4.5;
 
 QFont bodyFont() { return style::font(bodySize); }
 
+int lineSize(markdown::LineKind kind)
+{
+    switch (kind) {
+    case markdown::LineKind::Heading2:
+        return 16;
+    case markdown::LineKind::Heading1:
+        return 19;
+    default:
+        return bodySize;
+    }
+}
+
 QFont lineFont(markdown::LineKind kind)
 {
     switch (kind) {
@@ -88,7 +100,7 @@ QString joined(const QList<markdown::Span> &spans)
 
 } // namespace
 
-MarkdownText::MarkdownText(QWidget *parent) : ReadingView(parent)
+MarkdownText::MarkdownText(QWidget *parent) : ReadingView(parent), m_markerGuess(markerFont())
 {
     setObjectName(QStringLiteral("markdownText"));
     m_bodyLine = lineHeight(bodyFont());
@@ -110,7 +122,7 @@ void MarkdownText::setText(const QString &text)
         const QString line = text.mid(from, end < 0 ? -1 : end - from);
         m_lines.push_back(markdown::classify(line));
         const markdown::Line &l = m_lines.back();
-        m_natural.push_back(float(guess.width(l.content) * lineFont(l.kind).pixelSize() / bodySize));
+        m_natural.push_back(float(guess.width(l.content) * lineSize(l.kind) / bodySize));
         if (end < 0)
             break;
         from = end + 1;
@@ -131,11 +143,12 @@ int MarkdownText::estimatedHeight(int row, int width) const
         height = 2;
         break;
     default: {
-        const qreal inset = line.kind == markdown::LineKind::CheckItem || line.kind == markdown::LineKind::Bullet ||
-                                    line.kind == markdown::LineKind::Numbered
-                                ? line.indent + hang(line, m_boxSize)
-                                : 0;
-        const qreal lineHeightHere = m_bodyLine * lineFont(line.kind).pixelSize() / bodySize;
+        qreal inset = 0;
+        if (line.kind == markdown::LineKind::Numbered)
+            inset = line.indent + m_markerGuess.width(line.marker) + 6;
+        else if (line.kind == markdown::LineKind::CheckItem || line.kind == markdown::LineKind::Bullet)
+            inset = line.indent + hang(line, m_boxSize);
+        const qreal lineHeightHere = m_bodyLine * lineSize(line.kind) / bodySize;
         const int lines = WidthGuess::lines(m_natural[size_t(row)], width - inset);
         height = lines * (lineHeightHere + lineSpacing) - lineSpacing;
     }

@@ -39,6 +39,7 @@ private:
     QString m_text;
     std::vector<markdown::Line> m_lines;
     std::vector<float> m_natural; // each line's text on one line in the body font, in pixels
+    WidthGuess m_markerGuess;
     qreal m_bodyLine = 0;
     int m_boxSize = 0;
     mutable QPixmap m_boxes[2]; // the check items' boxes in the current colours
