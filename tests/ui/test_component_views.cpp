@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QClipboard>
 #include <QHelpEvent>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QScrollArea>
@@ -541,6 +542,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         QVERIFY(view->contentHeight() > QWIDGETSIZE_MAX);
         QScrollBar *bar = area.verticalScrollBar();
+        // The wheel over the text is left to the page (which a real wheel then scrolls).
+        const QPoint middle = view->visibleRegion().boundingRect().center();
+        QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), {}, QPoint(0, -120), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        QVERIFY(!wheel.isAccepted());
         const struct {
             int value;
             int row;

@@ -253,6 +253,7 @@ void ReadingView::applyGeometry()
 {
     const qint64 total = contentHeight();
     if (m_fit) {
+        verticalScrollBar()->setRange(0, 0); // a wheel turned over the view scrolls the page
         const int height = int(std::min(total, maxFitHeight)) + frameWidth() * 2;
         if (height != this->height() || minimumHeight() != height)
             setFixedHeight(height);
