@@ -251,6 +251,12 @@ void ReadingView::geometryChanged()
 
 void ReadingView::applyGeometry()
 {
+    // The rows in sight are laid out first, so the first painting already
+    // has the right height (and scroll range) for them.
+    if (const QRect seen = visibleArea(); !seen.isEmpty() && m_count > 0 && viewport()->width() == m_width) {
+        const qint64 off = offset();
+        layOutVisible(seen.top() + off, seen.bottom() + 1 + off);
+    }
     const qint64 total = contentHeight();
     if (m_fit) {
         verticalScrollBar()->setRange(0, 0); // a wheel turned over the view scrolls the page
@@ -474,6 +480,19 @@ void ReadingView::selectAll()
     m_cursor = {m_count - 1, int(rowText(m_count - 1).size())};
     viewport()->update();
     selectionToX11();
+}
+
+void ReadingView::select(int fromRow, int fromOffset, int toRow, int toOffset)
+{
+    if (m_count == 0)
+        return;
+    auto place = [this](int row, int offset) {
+        row = std::clamp(row, 0, m_count - 1);
+        return Place{row, std::clamp(offset, 0, int(rowText(row).size()))};
+    };
+    m_anchorPlace = place(fromRow, fromOffset);
+    m_cursor = place(toRow, toOffset);
+    viewport()->update();
 }
 
 void ReadingView::clearSelection()

@@ -37,6 +37,8 @@ public:
     bool hasSelection() const;
     QString selectedText() const;
     void selectAll();
+    // Selects from a place in one row's text to a place in another's.
+    void select(int fromRow, int fromOffset, int toRow, int toOffset);
     void clearSelection();
     // The selection to the clipboard (nothing happens without one).
     void copy() const;
