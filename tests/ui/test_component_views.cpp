@@ -387,20 +387,32 @@ private slots:
         QFETCH(int, toRow);
         QFETCH(int, toOffset);
         QFETCH(QString, copied);
-        TranscriptView view;
-        QList<double> seeks;
-        view.setOnSeek([&](double s) { seeks.append(s); });
-        view.setText(text);
-        view.resize(520, 400);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.activateWindow();
-        view.setFocus();
-        QApplication::clipboard()->clear();
-        drag(view, at(view, fromRow, fromOffset), at(view, toRow, toOffset));
-        QTest::keySequence(&view, QKeySequence::Copy);
-        QCOMPARE(QApplication::clipboard()->text(), copied);
-        QVERIFY(seeks.isEmpty());
+        // On its own, and fitted into a scrolled page below other rows, as the
+        // recording page shows it.
+        for (const bool fitted : {false, true}) {
+            QScrollArea page;
+            page.setWidgetResizable(true);
+            auto *column = new QWidget;
+            auto *rows = new QVBoxLayout(column);
+            rows->addWidget(new QLabel(QStringLiteral("見出し")));
+            auto *view = new TranscriptView;
+            view->setFitToText(fitted);
+            rows->addWidget(view);
+            page.setWidget(column);
+            QList<double> seeks;
+            view->setOnSeek([&](double s) { seeks.append(s); });
+            view->setText(text);
+            page.resize(540, 420);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            page.activateWindow();
+            view->setFocus();
+            QApplication::clipboard()->clear();
+            drag(*view, at(*view, fromRow, fromOffset), at(*view, toRow, toOffset));
+            QTest::keySequence(view, QKeySequence::Copy);
+            QCOMPARE(QApplication::clipboard()->text(), copied);
+            QVERIFY(seeks.isEmpty());
+        }
     }
 
     void transcriptSelectionSkipsNamesAndTimes()
