@@ -234,6 +234,12 @@ int main(int argc, char *argv[])
     std::vector<Big> transcripts;
     transcripts.push_back({"3 MB transcript", bigFixture(QStringLiteral("3 MB"), bigTranscript(3 << 20), {}), 300, 5});
     transcripts.push_back({"30 MB transcript", bigFixture(QStringLiteral("30 MB"), bigTranscript(30 << 20), {}), 2000, 3});
+    // One line of a million characters with no line break, as a text from
+    // elsewhere may be.
+    QString line;
+    while (line.toUtf8().size() < (3 << 20))
+        line += QStringLiteral("来月の発売に向けて、販売店への説明会を二回に分けて開く案を検討しています");
+    transcripts.push_back({"3 MB one-line transcript", bigFixture(QStringLiteral("one line"), line, {}), 300, 5});
     const Recording summarised = bigFixture(QStringLiteral("16 MB"), QStringLiteral("[00:01] 自分：はい\n"), bigSummary(16 << 20));
     library.reload();
 

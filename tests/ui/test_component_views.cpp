@@ -577,6 +577,49 @@ private slots:
         }
     }
 
+    // A line of a million characters is shown in pieces (so no single layout
+    // stalls the window) but copies whole, with no break between the pieces.
+    void veryLongLinesCopyWhole_data()
+    {
+        QTest::addColumn<bool>("markdown");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("copied");
+        QString words;
+        for (int i = 0; words.size() < 1'000'000; ++i)
+            words += QStringLiteral("見積もりを送ります、") + QString::number(i);
+        const QString run(30000, u'あ');
+        QTest::newRow("speaker turn") << false << QStringLiteral("[00:01] 自分：") + words << words;
+        QTest::newRow("untimed line, no break opportunity") << false << run << run + u'。';
+        QTest::newRow("summary paragraph") << true << QStringLiteral("前の行\n") + words + QStringLiteral("\n次の行")
+                                           << QStringLiteral("前の行\n") + words + QStringLiteral("\n次の行");
+        QTest::newRow("summary bullet") << true << QStringLiteral("- **大事**") + run << QStringLiteral("大事") + run;
+    }
+
+    void veryLongLinesCopyWhole()
+    {
+        QFETCH(bool, markdown);
+        QFETCH(QString, text);
+        QFETCH(QString, copied);
+        std::unique_ptr<ReadingView> view;
+        if (markdown) {
+            auto *summary = new MarkdownText;
+            summary->setText(text);
+            view.reset(summary);
+        } else {
+            auto *transcript = new TranscriptView;
+            transcript->setText(text);
+            view.reset(transcript);
+        }
+        view->resize(500, 400);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(view->rowCount() > 3);
+        view->setFocus();
+        QTest::keySequence(view.get(), QKeySequence::SelectAll);
+        QTest::keySequence(view.get(), QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), copied);
+    }
+
     // A line without a break opportunity wraps anywhere: no view asks for
     // more width than it is given.
     void unbrokenLinesWrap()

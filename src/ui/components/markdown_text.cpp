@@ -114,6 +114,7 @@ void MarkdownText::setText(const QString &text)
         return;
     m_text = text;
     m_lines.clear();
+    m_rows.clear();
     m_natural.clear();
     const WidthGuess guess(bodyFont());
     qsizetype from = 0;
@@ -122,7 +123,18 @@ void MarkdownText::setText(const QString &text)
         const QString line = text.mid(from, end < 0 ? -1 : end - from);
         m_lines.push_back(markdown::classify(line));
         const markdown::Line &l = m_lines.back();
-        m_natural.push_back(float(guess.width(l.content) * lineSize(l.kind) / bodySize));
+        const int index = int(m_lines.size()) - 1;
+        const qreal scale = qreal(lineSize(l.kind)) / bodySize;
+        if (l.content.size() <= pieceLimit) {
+            m_rows.push_back({index, 0, int(l.content.size()), true});
+            m_natural.push_back(float(guess.width(l.content) * scale));
+        } else {
+            const auto cut = pieces(l.content);
+            for (size_t p = 0; p < cut.size(); ++p) {
+                m_rows.push_back({index, cut[p].first, cut[p].second, p + 1 == cut.size()});
+                m_natural.push_back(float(guess.width(QStringView(l.content).mid(cut[p].first, cut[p].second)) * scale));
+            }
+        }
         if (end < 0)
             break;
         from = end + 1;
@@ -130,10 +142,26 @@ void MarkdownText::setText(const QString &text)
     rowsChanged(false);
 }
 
+QStringView MarkdownText::content(int row) const
+{
+    const Part &part = m_rows[size_t(row)];
+    return QStringView(m_lines[size_t(part.line)].content).mid(part.from, part.length);
+}
+
+qreal MarkdownText::inset(const markdown::Line &line) const
+{
+    if (line.kind == markdown::LineKind::Numbered)
+        return line.indent + m_markerGuess.width(line.marker) + 6;
+    if (line.kind == markdown::LineKind::CheckItem || line.kind == markdown::LineKind::Bullet)
+        return line.indent + hang(line, m_boxSize);
+    return 0;
+}
+
 int MarkdownText::estimatedHeight(int row, int width) const
 {
-    const markdown::Line &line = m_lines[size_t(row)];
-    const int below = row + 1 < int(m_lines.size()) ? columnSpacing : 0;
+    const Part &part = m_rows[size_t(row)];
+    const markdown::Line &line = m_lines[size_t(part.line)];
+    const int below = part.last && part.line + 1 < int(m_lines.size()) ? columnSpacing : 0;
     qreal height = 0;
     switch (line.kind) {
     case markdown::LineKind::Rule:
@@ -143,14 +171,11 @@ int MarkdownText::estimatedHeight(int row, int width) const
         height = 2;
         break;
     default: {
-        qreal inset = 0;
-        if (line.kind == markdown::LineKind::Numbered)
-            inset = line.indent + m_markerGuess.width(line.marker) + 6;
-        else if (line.kind == markdown::LineKind::CheckItem || line.kind == markdown::LineKind::Bullet)
-            inset = line.indent + hang(line, m_boxSize);
         const qreal lineHeightHere = m_bodyLine * lineSize(line.kind) / bodySize;
-        const int lines = WidthGuess::lines(m_natural[size_t(row)], width - inset);
+        const int lines = WidthGuess::lines(m_natural[size_t(row)], width - inset(line));
         height = lines * (lineHeightHere + lineSpacing) - lineSpacing;
+        if (part.from > 0)
+            return int(std::ceil(height)) + lineSpacing + below;
     }
     }
     return int(std::ceil(height)) + spaceAbove(line.kind) + below;
@@ -158,16 +183,16 @@ int MarkdownText::estimatedHeight(int row, int width) const
 
 QString MarkdownText::rowText(int row) const
 {
-    const markdown::Line &line = m_lines[size_t(row)];
+    const markdown::Line &line = m_lines[size_t(m_rows[size_t(row)].line)];
     if (line.kind == markdown::LineKind::Rule || line.kind == markdown::LineKind::Spacer)
         return {};
-    return joined(markdown::inlineSpans(line.content));
+    return joined(markdown::inlineSpans(content(row).toString()));
 }
 
 bool MarkdownText::rowMayHaveAnchors(int row) const
 {
     // Every address the opener accepts has a colon.
-    return m_lines[size_t(row)].content.contains(u':');
+    return content(row).contains(u':');
 }
 
 void MarkdownText::appearanceChanged()
@@ -178,11 +203,14 @@ void MarkdownText::appearanceChanged()
 
 std::unique_ptr<ReadingView::Row> MarkdownText::layoutRow(int index, int width) const
 {
-    const markdown::Line &line = m_lines[size_t(index)];
+    const Part &part = m_rows[size_t(index)];
+    const markdown::Line &line = m_lines[size_t(part.line)];
+    const bool firstPiece = part.from == 0;
     const QPalette pal = palette();
     auto row = std::make_unique<Row>();
-    const int below = index + 1 < int(m_lines.size()) ? columnSpacing : 0;
-    const qreal above = spaceAbove(line.kind);
+    const int below = part.last && part.line + 1 < int(m_lines.size()) ? columnSpacing : 0;
+    // A later piece of a very long line goes on under the first.
+    const qreal above = firstPiece ? spaceAbove(line.kind) : lineSpacing;
 
     if (line.kind == markdown::LineKind::Spacer) {
         row->height = 2 + below;
@@ -198,11 +226,11 @@ std::unique_ptr<ReadingView::Row> MarkdownText::layoutRow(int index, int width) 
 
     QTextCharFormat base;
     base.setForeground(primaryText(pal));
-    const QList<markdown::Span> spans = markdown::inlineSpans(line.content);
+    const QList<markdown::Span> spans = markdown::inlineSpans(content(index).toString());
     QString text;
     QList<QTextLayout::FormatRange> formats;
     QList<Anchor> anchors;
-    const int textPiece = line.kind == markdown::LineKind::Numbered ? 1 : 0;
+    const int textPiece = firstPiece && line.kind == markdown::LineKind::Numbered ? 1 : 0;
     for (const markdown::Span &span : spans) {
         QTextCharFormat f = base;
         if (span.strong)
@@ -229,6 +257,14 @@ std::unique_ptr<ReadingView::Row> MarkdownText::layoutRow(int index, int width) 
     const bool item = line.kind == markdown::LineKind::CheckItem || line.kind == markdown::LineKind::Bullet ||
                       line.kind == markdown::LineKind::Numbered;
     const qreal inset = item ? line.indent + hang(line, m_boxSize) : 0;
+    if (!firstPiece) {
+        row->pieces.resize(1);
+        const qreal height = layoutText(row->pieces[0], text, lineFont(line.kind), formats, {inset, above}, width - inset, lineSpacing);
+        row->textPiece = 0;
+        row->anchors = anchors;
+        row->height = int(std::ceil(above + height)) + below;
+        return row;
+    }
     row->pieces.resize(textPiece + 1);
     Piece &piece = row->pieces[size_t(textPiece)];
     const qreal height = layoutText(piece, text, lineFont(line.kind), formats, {inset, above}, width - inset, lineSpacing);

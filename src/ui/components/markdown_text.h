@@ -27,18 +27,30 @@ signals:
     void linkActivated(const QUrl &url);
 
 protected:
-    int countRows() const override { return int(m_lines.size()); }
+    int countRows() const override { return int(m_rows.size()); }
     int estimatedHeight(int row, int width) const override;
     std::unique_ptr<Row> layoutRow(int row, int width) const override;
     QString rowText(int row) const override;
     bool rowMayHaveAnchors(int row) const override;
+    bool rowContinues(int row) const override { return m_rows[size_t(row)].from > 0; }
     void anchorActivated(int row, const Anchor &anchor) override;
     void appearanceChanged() override;
 
 private:
     QString m_text;
+    // A row: a line, or a piece of a very long one.
+    struct Part {
+        int line;
+        int from;
+        int length;
+        bool last; // the line's last piece, with the space below it
+    };
+    QStringView content(int row) const;
+    qreal inset(const markdown::Line &line) const;
+
     std::vector<markdown::Line> m_lines;
-    std::vector<float> m_natural; // each line's text on one line in the body font, in pixels
+    std::vector<Part> m_rows;
+    std::vector<float> m_natural; // each row's text on one line in the body font, in pixels
     WidthGuess m_markerGuess;
     qreal m_bodyLine = 0;
     int m_boxSize = 0;

@@ -89,6 +89,31 @@ int ReadingView::WidthGuess::lines(qreal natural, qreal width)
     return std::max(1, int(std::ceil(natural / width)));
 }
 
+std::vector<std::pair<int, int>> ReadingView::pieces(QStringView text, int limit)
+{
+    std::vector<std::pair<int, int>> out;
+    const int size = int(text.size());
+    int from = 0;
+    while (size - from > limit) {
+        int cut = from + limit;
+        // Laying out one line of a million characters would stall the
+        // window; a piece ends where a line may break anyway, if it can.
+        for (int at = cut; at > from + limit * 9 / 10; --at) {
+            const QChar c = text.at(at - 1);
+            if (c.isSpace() || c == u'、' || c == u'。' || c == u',' || c == u'.') {
+                cut = at;
+                break;
+            }
+        }
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        out.emplace_back(from, cut - from);
+        from = cut;
+    }
+    out.emplace_back(from, size - from);
+    return out;
+}
+
 ReadingView::ReadingView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -465,7 +490,7 @@ QString ReadingView::selectedText() const
         const QString text = rowText(i);
         const int start = i == first.row ? first.offset : 0;
         const int end = i == last.row ? last.offset : int(text.size());
-        if (i > first.row)
+        if (i > first.row && !rowContinues(i))
             out += u'\n';
         out += QStringView(text).mid(start, std::max(0, end - start));
     }

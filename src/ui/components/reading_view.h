@@ -84,6 +84,13 @@ protected:
     // The row's selectable text exactly as its text piece shows it.
     virtual QString rowText(int row) const = 0;
     virtual bool rowMayHaveAnchors(int row) const = 0;
+    // A row that goes on with the text of the row before it (a piece of a
+    // very long line): copied without a line break between them.
+    virtual bool rowContinues(int row) const
+    {
+        Q_UNUSED(row);
+        return false;
+    }
     virtual void anchorActivated(int row, const Anchor &anchor) = 0;
     // The palette or font changed: refresh what rows are built from.
     virtual void appearanceChanged() {}
@@ -96,6 +103,12 @@ protected:
     // pixels between its lines; returns the piece's height.
     static qreal layoutText(Piece &piece, const QString &text, const QFont &font, const QList<QTextLayout::FormatRange> &formats,
                             QPointF at, qreal width, qreal spacing);
+
+    // A very long text cut into pieces of at most `limit` characters, at a
+    // blank or a punctuation mark near the end of each where there is one:
+    // (start, length) of each piece. One piece for a short text.
+    static std::vector<std::pair<int, int>> pieces(QStringView text, int limit = pieceLimit);
+    static constexpr int pieceLimit = 4000;
 
     // A character-based guess of how wide a text is in a font, for estimates.
     class WidthGuess {

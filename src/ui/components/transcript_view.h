@@ -28,17 +28,27 @@ signals:
     void seekRequested(double seconds);
 
 protected:
-    int countRows() const override { return int(m_turns.size()); }
+    int countRows() const override { return int(m_rows.size()); }
     int estimatedHeight(int row, int width) const override;
     std::unique_ptr<Row> layoutRow(int row, int width) const override;
-    QString rowText(int row) const override { return m_turns[row].text; }
-    bool rowMayHaveAnchors(int row) const override { return m_turns[row].sec.has_value(); }
+    QString rowText(int row) const override;
+    bool rowMayHaveAnchors(int row) const override;
+    bool rowContinues(int row) const override { return m_rows[size_t(row)].from > 0; }
     void anchorActivated(int row, const Anchor &anchor) override;
 
 private:
+    // A row: a turn, or a piece of a very long one.
+    struct Part {
+        int turn;
+        int from;
+        int length;
+        bool last; // the turn's last piece, with the space below it
+    };
+
     QString m_text;
     QList<transcript::Turn> m_turns;
-    std::vector<float> m_natural; // each turn's text on one line, in pixels
+    std::vector<Part> m_rows;
+    std::vector<float> m_natural; // each row's text on one line, in pixels
     std::function<void(double)> m_onSeek;
     qreal m_bodyLine = 0;
     qreal m_headerLine = 0;
