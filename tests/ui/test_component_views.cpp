@@ -428,6 +428,17 @@ private slots:
         drag(view, QPoint(name.left() + 4, name.top() + 4), view.anchorRect(1).center());
         QTest::keySequence(&view, QKeySequence::Copy);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("来週の予定\n"));
+        // From the keyboard: a click places the start, Shift and the arrows move the end.
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(view, 0, 3));
+        QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keySequence(&view, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("予定\nはい"));
+        QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+        QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keySequence(&view, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("週の")); // back above the start
         // Everything: the texts one a line, nothing else.
         QTest::keySequence(&view, QKeySequence::SelectAll);
         QTest::keySequence(&view, QKeySequence::Copy);

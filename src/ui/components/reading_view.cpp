@@ -122,7 +122,6 @@ ReadingView::ReadingView(QWidget *parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
-    viewport()->setCursor(Qt::IBeamCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -457,6 +456,7 @@ ReadingView::Hit ReadingView::hitTest(QPoint at)
         return hit;
     const Piece &piece = laid->pieces[size_t(laid->textPiece)];
     const QPointF inside = local - piece.at;
+    hit.onText = piece.layout->boundingRect().contains(inside);
     if (inside.y() < 0)
         return hit;
     const int lines = piece.layout->lineCount();
@@ -651,7 +651,7 @@ void ReadingView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     const Hit hit = hitTest(at);
-    viewport()->setCursor(hit.anchor >= 0 ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    viewport()->setCursor(hit.anchor >= 0 ? Qt::PointingHandCursor : hit.onText ? Qt::IBeamCursor : Qt::ArrowCursor);
 }
 
 void ReadingView::mouseReleaseEvent(QMouseEvent *event)
@@ -770,11 +770,80 @@ void ReadingView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    static const int selectionKeys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End};
+    if ((event->modifiers() & Qt::ShiftModifier) && m_count > 0 &&
+        std::find(std::begin(selectionKeys), std::end(selectionKeys), event->key()) != std::end(selectionKeys)) {
+        if (!m_anchorPlace) {
+            const Place start{rowAtY(visibleArea().top() + offset()), 0};
+            m_anchorPlace = start;
+            m_cursor = start;
+        }
+        m_cursor = moved(m_cursor, event->key());
+        ensureRowVisible(m_cursor.row);
+        viewport()->update();
+        selectionToX11();
+        event->accept();
+        return;
+    }
     if (m_fit) {
         event->ignore(); // the page scrolls
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+ReadingView::Place ReadingView::moved(Place from, int key)
+{
+    const QString text = rowText(from.row);
+    const int length = int(text.size());
+    switch (key) {
+    case Qt::Key_Left:
+        if (from.offset > 0) {
+            int to = from.offset - 1;
+            if (to > 0 && text.at(to).isLowSurrogate() && text.at(to - 1).isHighSurrogate())
+                --to;
+            return {from.row, to};
+        }
+        return from.row > 0 ? Place{from.row - 1, int(rowText(from.row - 1).size())} : from;
+    case Qt::Key_Right:
+        if (from.offset < length) {
+            int to = from.offset + 1;
+            if (to < length && text.at(to).isLowSurrogate() && text.at(to - 1).isHighSurrogate())
+                ++to;
+            return {from.row, to};
+        }
+        return from.row + 1 < m_count ? Place{from.row + 1, 0} : from;
+    case Qt::Key_Home:
+        return {from.row, 0};
+    case Qt::Key_End:
+        return {from.row, length};
+    default:
+        break;
+    }
+    // Up and down go a shown line at a time, into the row above or below.
+    const bool up = key == Qt::Key_Up;
+    const auto laid = row(from.row);
+    if (laid->textPiece < 0)
+        return from;
+    const Piece &piece = laid->pieces[size_t(laid->textPiece)];
+    const QTextLine line = piece.layout->lineForTextPosition(from.offset);
+    if (!line.isValid())
+        return from;
+    const qreal x = line.cursorToX(from.offset) + piece.at.x();
+    const int next = line.lineNumber() + (up ? -1 : 1);
+    if (next >= 0 && next < piece.layout->lineCount())
+        return {from.row, piece.layout->lineAt(next).xToCursor(x - piece.at.x())};
+    for (int r = from.row + (up ? -1 : 1); r >= 0 && r < m_count; r += up ? -1 : 1) {
+        const auto other = row(r);
+        if (other->textPiece < 0)
+            continue;
+        const Piece &there = other->pieces[size_t(other->textPiece)];
+        const int lines = there.layout->lineCount();
+        if (lines == 0)
+            continue;
+        return {r, there.layout->lineAt(up ? lines - 1 : 0).xToCursor(x - there.at.x())};
+    }
+    return up ? Place{from.row, 0} : Place{from.row, length};
 }
 
 void ReadingView::contextMenuEvent(QContextMenuEvent *event)

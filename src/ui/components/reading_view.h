@@ -150,6 +150,7 @@ private:
         int row = -1;
         Place place;
         int anchor = -1; // index in the row's anchors, or -1
+        bool onText = false; // over the row's selectable text
     };
 
     std::shared_ptr<Row> row(int index);
@@ -165,6 +166,7 @@ private:
     Hit hitTest(QPoint at);
     QList<QRectF> anchorRects(const Row &row, const Anchor &anchor) const;
     bool moveAnchorFocus(bool forward);
+    Place moved(Place from, int key);
     void activate(int row, int anchor);
     void selectionToX11() const;
 
