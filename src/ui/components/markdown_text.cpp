@@ -139,7 +139,7 @@ void MarkdownText::setText(const QString &text)
             break;
         from = end + 1;
     }
-    rowsChanged(false);
+    rowsChanged();
 }
 
 QStringView MarkdownText::content(int row) const

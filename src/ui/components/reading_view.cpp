@@ -139,22 +139,19 @@ void ReadingView::setFitToText(bool fit)
     applyGeometry();
 }
 
-void ReadingView::rowsChanged(bool keepPlace)
+void ReadingView::rowsChanged()
 {
     m_count = countRows();
     m_cache.clear();
     m_pressedAnchor.reset();
     m_focusAnchor.reset();
-    if (!keepPlace || !m_anchorPlace || std::max(m_anchorPlace->row, m_cursor.row) >= m_count) {
-        m_anchorPlace.reset();
-        m_cursor = {};
-    }
-    const int value = verticalScrollBar()->value();
+    m_anchorPlace.reset();
+    m_cursor = {};
     m_width = -1;
     estimateAll();
     applyGeometry();
     if (!m_fit)
-        verticalScrollBar()->setValue(keepPlace ? value : 0);
+        verticalScrollBar()->setValue(0);
     viewport()->update();
 }
 
@@ -164,7 +161,6 @@ void ReadingView::estimateAll()
     m_width = width;
     m_cache.clear();
     m_heights.assign(size_t(m_count), 0);
-    m_exact.assign(size_t(m_count), false);
     for (int i = 0; i < m_count; ++i)
         m_heights[size_t(i)] = estimatedHeight(i, width);
     m_tops.assign(size_t(m_count) + 1, 0);
@@ -212,7 +208,6 @@ std::shared_ptr<ReadingView::Row> ReadingView::row(int index)
         m_dirtyFrom = std::min(m_dirtyFrom, index);
         geometryChanged();
     }
-    m_exact[size_t(index)] = true;
     if (m_cache.size() >= cacheLimit)
         m_cache.clear();
     m_cache.insert(index, laid);

@@ -95,9 +95,9 @@ protected:
     // The palette or font changed: refresh what rows are built from.
     virtual void appearanceChanged() {}
 
-    // The rows are new (or look different): forgets layouts and heights.
-    // With `keepPlace` the selection and scroll stay where they were.
-    void rowsChanged(bool keepPlace);
+    // The rows are new: forgets layouts, heights, the selection and the
+    // place scrolled to.
+    void rowsChanged();
 
     // Lays out `text` as one piece at `at`, `width` wide, with `spacing`
     // pixels between its lines; returns the piece's height.
@@ -174,7 +174,6 @@ private:
     int m_count = 0;
     int m_width = -1;
     std::vector<int> m_heights;
-    std::vector<bool> m_exact;
     mutable std::vector<qint64> m_tops; // m_tops[i] is row i's top; one more for the end
     mutable int m_dirtyFrom = 0;
     QHash<int, std::shared_ptr<Row>> m_cache;

@@ -43,7 +43,7 @@ TranscriptView::TranscriptView(QWidget *parent) : ReadingView(parent)
     m_bodyLine = lineHeight(bodyFont());
     m_timeLine = lineHeight(timeFont());
     m_headerLine = std::max(lineHeight(nameFont()), m_timeLine);
-    rowsChanged(false);
+    rowsChanged();
 }
 
 void TranscriptView::setText(const QString &text)
@@ -70,7 +70,7 @@ void TranscriptView::setText(const QString &text)
             m_natural.push_back(float(guess.width(QStringView(said).mid(cut[p].first, cut[p].second))));
         }
     }
-    rowsChanged(false);
+    rowsChanged();
 }
 
 QString TranscriptView::rowText(int row) const
