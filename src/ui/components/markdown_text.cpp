@@ -129,7 +129,7 @@ void MarkdownText::setText(const QString &text)
             m_rows.push_back({index, 0, int(l.content.size()), true});
             m_natural.push_back(float(guess.width(l.content) * scale));
         } else {
-            const auto cut = pieces(l.content);
+            const auto cut = splitLong(l.content);
             for (size_t p = 0; p < cut.size(); ++p) {
                 m_rows.push_back({index, cut[p].first, cut[p].second, p + 1 == cut.size()});
                 m_natural.push_back(float(guess.width(QStringView(l.content).mid(cut[p].first, cut[p].second)) * scale));

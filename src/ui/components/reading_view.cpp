@@ -89,7 +89,7 @@ int ReadingView::WidthGuess::lines(qreal natural, qreal width)
     return std::max(1, int(std::ceil(natural / width)));
 }
 
-std::vector<std::pair<int, int>> ReadingView::pieces(QStringView text, int limit)
+std::vector<std::pair<int, int>> ReadingView::splitLong(QStringView text, int limit)
 {
     std::vector<std::pair<int, int>> out;
     const int size = int(text.size());

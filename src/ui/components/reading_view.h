@@ -107,7 +107,7 @@ protected:
     // A very long text cut into pieces of at most `limit` characters, at a
     // blank or a punctuation mark near the end of each where there is one:
     // (start, length) of each piece. One piece for a short text.
-    static std::vector<std::pair<int, int>> pieces(QStringView text, int limit = pieceLimit);
+    static std::vector<std::pair<int, int>> splitLong(QStringView text, int limit = pieceLimit);
     static constexpr int pieceLimit = 4000;
 
     // A character-based guess of how wide a text is in a font, for estimates.

@@ -64,7 +64,7 @@ void TranscriptView::setText(const QString &text)
             m_natural.push_back(float(guess.width(said)));
             continue;
         }
-        const auto cut = pieces(said);
+        const auto cut = splitLong(said);
         for (size_t p = 0; p < cut.size(); ++p) {
             m_rows.push_back({int(i), cut[p].first, cut[p].second, p + 1 == cut.size()});
             m_natural.push_back(float(guess.width(QStringView(said).mid(cut[p].first, cut[p].second))));
