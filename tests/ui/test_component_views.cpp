@@ -18,9 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextFragment>
 #include <QTextImageFormat>
 #include <QMenu>
 #include <QSlider>
@@ -28,6 +26,18 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QClipboard>
+#include <QHelpEvent>
+#include <QWheelEvent>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 
 #include "fake_audio.h"
 
@@ -54,29 +64,30 @@ QColor pixelAt(QWidget &w, QPoint p)
     return w.grab().toImage().pixelColor(p);
 }
 
-// Every run of text in a document with its format.
-QList<QTextFragment> fragments(const QTextDocument *doc)
+// How many pixels of `image` inside `area` are near `colour`.
+int pixelsNear(const QImage &image, QRect area, const QColor &colour, int tolerance)
 {
-    QList<QTextFragment> out;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            out.append(it.fragment());
-    return out;
+    int n = 0;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += near(image.pixelColor(x, y), colour, tolerance);
+    return n;
 }
 
-// Clicks the middle of the first occurrence of `text`.
-bool clickText(QTextEdit &view, const QString &text)
+// Presses the mouse at one place of a reading view's text, drags to another
+// and lets go, as a person selects.
+void drag(ReadingView &view, QPoint from, QPoint to)
 {
-    for (const QTextFragment &f : fragments(view.document()))
-        if (const qsizetype at = f.text().indexOf(text); at >= 0) {
-            QTextCursor c(view.document());
-            c.setPosition(int(f.position() + at + text.size() / 2));
-            view.ensureCursorVisible();
-            const QRect r = view.cursorRect(c);
-            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, r.center());
-            return true;
-        }
-    return false;
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view.viewport(), (from + to) / 2);
+    QTest::mouseMove(view.viewport(), to);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+}
+
+QPoint at(ReadingView &view, int row, int offset)
+{
+    return view.cursorRect(row, offset).center();
 }
 
 class LinkSink : public QObject {
@@ -91,6 +102,7 @@ public slots:
 
 class TestComponentViews : public QObject {
     Q_OBJECT
+    std::unique_ptr<QTemporaryDir> fifoDir;
 private slots:
     void init() { Appearance::instance().setColorScheme(ColorScheme::Light); }
 
@@ -365,39 +377,136 @@ private slots:
         view.setText(QStringLiteral("[00:05] 自分：<b>こんにちは</b>\n[01:10] 田中：はい\n[75:00] 段落\n時刻なし。"));
         view.resize(500, 400);
         view.show();
-        QCOMPARE(view.turns().size(), 4);
-        const QString shown = view.document()->toPlainText();
-        QVERIFY(shown.contains(QStringLiteral("<b>こんにちは</b>"))); // shown as written, never as markup
-        QVERIFY(shown.contains(QStringLiteral("1:15:00")));
-        for (const QTextFragment &f : fragments(view.document())) {
-            if (f.text() == QStringLiteral("自分"))
-                QCOMPARE(f.charFormat().foreground().color(), primaryText(view.palette()));
-            if (f.text() == QStringLiteral("田中"))
-                QCOMPARE(f.charFormat().foreground().color(), accentRed());
-            if (f.charFormat().isAnchor())
-                QCOMPARE(f.charFormat().toolTip(), QStringLiteral("ここから聞く"));
-        }
-        QVERIFY(clickText(view, QStringLiteral("1:10")));
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.rowCount(), 4);
+        // Shown as written, never as markup.
+        view.selectAll();
+        QCOMPARE(view.selectedText(), QStringLiteral("<b>こんにちは</b>\nはい\n段落\n時刻なし。"));
+        view.clearSelection();
+
+        // The other side's name is red, one's own is not.
+        QImage shot = view.viewport()->grab().toImage();
+        const QRect own = view.rowRect(0), other = view.rowRect(1);
+        QCOMPARE(pixelsNear(shot, own, accentRed(), 60), 0);
+        QVERIFY(pixelsNear(shot, other, accentRed(), 60) > 10);
+
+        // A time pressed plays from there; its help text is plain.
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.anchorRect(1).center());
         QCOMPARE(seeks, QList<double>{70.0});
-        QVERIFY(clickText(view, QStringLiteral("1:15:00")));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.anchorRect(2).center());
         QCOMPARE(seeks, (QList<double>{70.0, 4500.0}));
-        // From the keyboard: the first time link, then Return.
+        QVERIFY(!view.anchorRect(3).isValid());
+        QHelpEvent help(QEvent::ToolTip, view.anchorRect(1).center(), view.viewport()->mapToGlobal(view.anchorRect(1).center()));
+        QApplication::sendEvent(view.viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), Qt::convertFromPlainText(QStringLiteral("ここから聞く")));
+        QToolTip::hideText();
+
+        // From the keyboard: Tab reaches the first time, Return plays it; on to the next.
         view.activateWindow();
         view.setFocus();
-        view.moveCursor(QTextCursor::Start);
         QTest::keyClick(&view, Qt::Key_Tab);
         QTest::keyClick(&view, Qt::Key_Return);
         QCOMPARE(seeks, (QList<double>{70.0, 4500.0, 5.0}));
-        // The text is selectable; names follow the appearance.
-        QVERIFY(view.textInteractionFlags() & Qt::TextSelectableByMouse);
-        Appearance::instance().setColorScheme(ColorScheme::Dark);
-        auto ownName = [&] {
-            for (const QTextFragment &f : fragments(view.document()))
-                if (f.text() == QStringLiteral("自分"))
-                    return f.charFormat().foreground().color();
-            return QColor();
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(seeks, (QList<double>{70.0, 4500.0, 5.0, 70.0}));
+
+        // Names follow the appearance.
+        auto ownNamePixels = [&](const QColor &colour) {
+            const QImage image = view.viewport()->grab().toImage();
+            return pixelsNear(image, view.rowRect(0).adjusted(0, 0, 0, -view.rowRect(0).height() / 2), colour, 40);
         };
-        QTRY_COMPARE(ownName(), QColor(Qt::white));
+        QVERIFY(ownNamePixels(Qt::black) > 0);
+        Appearance::instance().setColorScheme(ColorScheme::Dark);
+        QTRY_VERIFY(ownNamePixels(Qt::white) > 0);
+    }
+
+    // A selection is on the turns' texts only: names and times are neither
+    // selected nor copied, and turns copy one a line.
+    void transcriptSelectionCopies_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("fromRow");
+        QTest::addColumn<int>("fromOffset");
+        QTest::addColumn<int>("toRow");
+        QTest::addColumn<int>("toOffset");
+        QTest::addColumn<QString>("copied");
+        const QString turns = QStringLiteral("[00:05] 自分：来週の予定を決めます\n[01:10] 田中：はい、お願いします\n[02:00] 自分：では月曜に\n");
+        QTest::newRow("inside one turn") << turns << 0 << 3 << 0 << 6 << QStringLiteral("予定を");
+        QTest::newRow("across three turns") << turns << 0 << 3 << 2 << 2 << QStringLiteral("予定を決めます\nはい、お願いします\nでは");
+        QTest::newRow("upwards") << turns << 2 << 2 << 1 << 3 << QStringLiteral("お願いします\nでは");
+        QTest::newRow("whole turns") << turns << 0 << 0 << 2 << 5 << QStringLiteral("来週の予定を決めます\nはい、お願いします\nでは月曜に");
+        QTest::newRow("timed paragraphs") << QStringLiteral("[00:00] 本日の議題です\n[75:00] 最後の確認です\n") << 0 << 3 << 1 << 2
+                                          << QStringLiteral("議題です\n最後");
+        QTest::newRow("untimed sentences") << QStringLiteral("一つ目。二つ目。三つ目。四つ目。") << 0 << 2 << 1 << 2
+                                           << QStringLiteral("目。二つ目。三つ目。\n四つ");
+    }
+
+    void transcriptSelectionCopies()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, fromRow);
+        QFETCH(int, fromOffset);
+        QFETCH(int, toRow);
+        QFETCH(int, toOffset);
+        QFETCH(QString, copied);
+        // On its own, and fitted into a scrolled page below other rows, as the
+        // recording page shows it.
+        for (const bool fitted : {false, true}) {
+            QScrollArea page;
+            page.setWidgetResizable(true);
+            auto *column = new QWidget;
+            auto *rows = new QVBoxLayout(column);
+            rows->addWidget(new QLabel(QStringLiteral("見出し")));
+            auto *view = new TranscriptView;
+            view->setFitToText(fitted);
+            rows->addWidget(view);
+            page.setWidget(column);
+            QList<double> seeks;
+            view->setOnSeek([&](double s) { seeks.append(s); });
+            view->setText(text);
+            page.resize(540, 420);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            page.activateWindow();
+            view->setFocus();
+            QApplication::clipboard()->clear();
+            drag(*view, at(*view, fromRow, fromOffset), at(*view, toRow, toOffset));
+            QTest::keySequence(view, QKeySequence::Copy);
+            QCOMPARE(QApplication::clipboard()->text(), copied);
+            QVERIFY(seeks.isEmpty());
+        }
+    }
+
+    void transcriptSelectionSkipsNamesAndTimes()
+    {
+        TranscriptView view;
+        view.setText(QStringLiteral("[00:05] 自分：来週の予定\n[01:10] 田中：はい\n"));
+        view.resize(520, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setFocus();
+        // From the first speaker's name to the second one's time: only the texts.
+        const QRect name = view.rowRect(0);
+        drag(view, QPoint(name.left() + 4, name.top() + 4), view.anchorRect(1).center());
+        QTest::keySequence(&view, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("来週の予定\n"));
+        // From the keyboard: a click places the start, Shift and the arrows move the end.
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(view, 0, 3));
+        QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keySequence(&view, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("予定\nはい"));
+        QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+        QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keySequence(&view, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("週の")); // back above the start
+        // Everything: the texts one a line, nothing else.
+        QTest::keySequence(&view, QKeySequence::SelectAll);
+        QTest::keySequence(&view, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("来週の予定\nはい"));
     }
 
     void markdownLinksAndImages()
@@ -410,18 +519,14 @@ private slots:
                                     "[危ない](file:///etc/passwd) ![図](https://example.com/x.png) <img src=\"y.png\">"));
         view.resize(500, 300);
         view.show();
-        QStringList anchors;
-        for (const QTextFragment &f : fragments(view.document())) {
-            if (f.charFormat().isAnchor())
-                anchors << f.charFormat().anchorHref();
-            if (f.charFormat().isImageFormat())
-                QVERIFY(f.charFormat().toImageFormat().name().startsWith(QLatin1String("symbol:")));
-        }
-        QCOMPARE(anchors, QStringList{QStringLiteral("https://example.com/doc")});
-        QVERIFY(view.document()->toPlainText().contains(QStringLiteral("<img src=\"y.png\">")));
-        QVERIFY(clickText(view, QStringLiteral("資料")));
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.selectAll();
+        QCOMPARE(view.selectedText(), QStringLiteral("要約\n資料 を共有\n危ない 図 <img src=\"y.png\">"));
+        QVERIFY(view.anchorRect(1).isValid());
+        QVERIFY(!view.anchorRect(2).isValid()); // a file address is no link
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.anchorRect(1).center());
         QCOMPARE(sink.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/doc"))});
-        QVERIFY(clickText(view, QStringLiteral("危ない")));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(view, 2, 1));
         QCOMPARE(sink.opened.size(), 1);
         for (const char *scheme : {"https", "http", "mailto", "file", "javascript"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
@@ -435,6 +540,188 @@ private slots:
         const int one = fitted.height();
         fitted.setText(QStringLiteral("一行\n二行\n三行"));
         QTRY_VERIFY(fitted.height() > one * 2);
+    }
+
+    // A link's help text is its address as plain text: no picture in it is
+    // loaded, no file (a FIFO would hang, /dev/zero would exhaust memory) is
+    // read, and an ampersand shows as itself.
+    void linkToolTipsArePlainText_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");
+        fifoDir.reset(new QTemporaryDir);
+        const QString fifo = fifoDir->filePath(QStringLiteral("pipe"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QTest::newRow("picture of /dev/zero in the address")
+            << QStringLiteral("[見る](<https://example.com/\\<img src=\"/dev/zero\"\\>>)")
+            << QStringLiteral("https://example.com/<img src=\"/dev/zero\">") << QStringLiteral("見る");
+        QTest::newRow("picture of a FIFO in the address")
+            << QStringLiteral("[見る](<https://example.com/\\<img src=\"%1\"\\>>)").arg(fifo)
+            << QStringLiteral("https://example.com/<img src=\"%1\">").arg(fifo) << QStringLiteral("見る");
+        QTest::newRow("picture in the link's text")
+            << QStringLiteral("[<img src=\"%1\">](https://example.com/a)").arg(fifo) << QStringLiteral("https://example.com/a")
+            << QStringLiteral("<img src=\"%1\">").arg(fifo);
+        QTest::newRow("ampersand") << QStringLiteral("[AT&T](https://example.com/?q=AT&T)")
+                                   << QStringLiteral("https://example.com/?q=AT&T") << QStringLiteral("AT&T");
+    }
+
+    void linkToolTipsArePlainText()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        MarkdownText view;
+        view.setText(markdown);
+        view.resize(600, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.selectAll();
+        QCOMPARE(view.selectedText(), shown);
+        const QPoint link = view.anchorRect(0).center();
+        QHelpEvent help(QEvent::ToolTip, link, view.viewport()->mapToGlobal(link));
+        QApplication::sendEvent(view.viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), Qt::convertFromPlainText(address, Qt::WhiteSpaceNormal));
+        auto *label = qobject_cast<QLabel *>(QApplication::topLevelWidgets().isEmpty() ? nullptr : [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    return w;
+            return static_cast<QWidget *>(nullptr);
+        }());
+        QVERIFY(label);
+        QTextDocument rendered;
+        rendered.setHtml(label->text());
+        QCOMPARE(rendered.toPlainText(), address);
+        // Nobody holds the FIFO open for reading.
+        const QString fifo = fifoDir->filePath(QStringLiteral("pipe"));
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        QCOMPARE(fd, -1);
+        QToolTip::hideText();
+    }
+
+    // A meeting taller than a widget may be, in a scrolled page: its first
+    // and its last turn can be reached, seen and played.
+    void transcriptTallerThanAWidget()
+    {
+        QString text;
+        const int turns = 200000;
+        for (int i = 0; i < turns; ++i)
+            text += QStringLiteral("[%1:%2] 自分：発言%3です。来週までに見積もりと予定表を送りますね、よろしくお願いします。資料は共有フォルダに置きました\n")
+                        .arg(i / 60)
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i);
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *title = new QLabel(QStringLiteral("見出し"));
+        column->addWidget(title);
+        auto *view = new TranscriptView;
+        view->setFitToText(true);
+        view->setText(text);
+        column->addWidget(view);
+        area.setWidget(page);
+        area.resize(360, 600);
+        QList<double> seeks;
+        view->setOnSeek([&](double s) { seeks.append(s); });
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(view->contentHeight() > QWIDGETSIZE_MAX);
+        QScrollBar *bar = area.verticalScrollBar();
+        // The wheel over the text is left to the page (which a real wheel then scrolls).
+        const QPoint middle = view->visibleRegion().boundingRect().center();
+        QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), {}, QPoint(0, -120), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        QVERIFY(!wheel.isAccepted());
+        const struct {
+            int value;
+            int row;
+        } places[] = {{0, 0}, {bar->maximum(), turns - 1}};
+        for (const auto &place : places) {
+            bar->setValue(place.value);
+            QApplication::processEvents();
+            bar->setValue(place.value == 0 ? 0 : bar->maximum()); // the height settles once rows are laid out
+            QApplication::processEvents();
+            const QRect seen = view->visibleRegion().boundingRect();
+            const QRect row = view->rowRect(place.row);
+            QVERIFY2(seen.contains(row), qPrintable(QStringLiteral("row %1 at %2, seen %3..%4").arg(place.row).arg(row.top()).arg(seen.top()).arg(seen.bottom())));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->anchorRect(place.row).center());
+            QCOMPARE(seeks.last(), double(place.row));
+        }
+    }
+
+    // A line of a million characters is shown in pieces (so no single layout
+    // stalls the window) but copies whole, with no break between the pieces.
+    void veryLongLinesCopyWhole_data()
+    {
+        QTest::addColumn<bool>("markdown");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("copied");
+        QString words;
+        for (int i = 0; words.size() < 1'000'000; ++i)
+            words += QStringLiteral("見積もりを送ります、") + QString::number(i);
+        const QString run(30000, u'あ');
+        QTest::newRow("speaker turn") << false << QStringLiteral("[00:01] 自分：") + words << words;
+        QTest::newRow("untimed line, no break opportunity") << false << run << run + u'。';
+        QTest::newRow("summary paragraph") << true << QStringLiteral("前の行\n") + words + QStringLiteral("\n次の行")
+                                           << QStringLiteral("前の行\n") + words + QStringLiteral("\n次の行");
+        QTest::newRow("summary bullet") << true << QStringLiteral("- **大事**") + run << QStringLiteral("大事") + run;
+    }
+
+    void veryLongLinesCopyWhole()
+    {
+        QFETCH(bool, markdown);
+        QFETCH(QString, text);
+        QFETCH(QString, copied);
+        std::unique_ptr<ReadingView> view;
+        if (markdown) {
+            auto *summary = new MarkdownText;
+            summary->setText(text);
+            view.reset(summary);
+        } else {
+            auto *transcript = new TranscriptView;
+            transcript->setText(text);
+            view.reset(transcript);
+        }
+        view->resize(500, 400);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(view->rowCount() > 3);
+        view->setFocus();
+        QTest::keySequence(view.get(), QKeySequence::SelectAll);
+        QTest::keySequence(view.get(), QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), copied);
+    }
+
+    // A line without a break opportunity wraps anywhere: no view asks for
+    // more width than it is given.
+    void unbrokenLinesWrap()
+    {
+        const QString run = QString(300, u'あ');
+        const QString latin = QString(300, u'x');
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *summary = new MarkdownText;
+        summary->setFitToText(true);
+        summary->setText(QStringLiteral("## 見出し\n") + latin + u'\n' + run);
+        auto *transcript = new TranscriptView;
+        transcript->setFitToText(true);
+        transcript->setText(QStringLiteral("[00:01] 自分：") + latin + QStringLiteral("\n[00:02] ") + run);
+        column->addWidget(summary);
+        column->addWidget(transcript);
+        QVERIFY(window.minimumSizeHint().width() < 400);
+        window.resize(400, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<QPair<ReadingView *, int>> rows{{summary, 1}, {summary, 2}, {transcript, 0}, {transcript, 1}};
+        for (const auto &[view, row] : rows) {
+            QVERIFY(view->width() <= 400);
+            const QRect end = view->cursorRect(row, 300);
+            QVERIFY2(end.right() <= view->viewport()->width(), qPrintable(QString::number(end.right())));
+            QVERIFY(end.top() > view->cursorRect(row, 0).bottom()); // on a later line
+        }
     }
 
     void emptyCard()

@@ -148,6 +148,25 @@ void addComponentScenes(SceneList &list)
               },
               200});
 
+    // A selection across turns marks the turns' texts only, never a name or a time.
+    list.add({QStringLiteral("components-transcript-selection"), {720, 420}, [] {
+                  auto *view = new TranscriptView;
+                  view->setText(meetingTranscript());
+                  view->select(1, 10, 4, 20);
+                  return column({view}, 16, true);
+              }});
+
+    // Lines without a break opportunity wrap at the view's edge.
+    list.add({QStringLiteral("components-unbroken-lines"), {560, 560}, [] {
+                  auto *summary = new MarkdownText;
+                  summary->setText(QStringLiteral("## 参考\n- https://example.com/") + QString(200, u'a') +
+                                   QStringLiteral("\n") + QString(120, u'長'));
+                  auto *transcript = new TranscriptView;
+                  transcript->setText(QStringLiteral("[00:01] 自分：") + QString(150, u'x') + QStringLiteral("\n[00:05] ") +
+                                      QString(90, u'あ'));
+                  return column({summary, transcript}, 16, true);
+              }});
+
     list.add({QStringLiteral("components-transcript-paragraphs"), {720, 460}, [] {
                   auto *view = new TranscriptView;
                   view->setText(QStringLiteral(

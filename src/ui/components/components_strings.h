@@ -13,5 +13,7 @@ inline const QString playbackSpeed = QStringLiteral("再生の速さ");
 inline const QString removeChip = QStringLiteral("外す");
 inline const QString copy = QStringLiteral("コピー");
 inline const QString playFromHere = QStringLiteral("ここから聞く");
+inline const QString copySelection = QStringLiteral("コピー");
+inline const QString selectAll = QStringLiteral("すべてを選択");
 
 } // namespace harklog::strings::components

@@ -41,8 +41,10 @@ Line classify(const QString &line)
     } else {
         static const QRegularExpression numbered(QStringLiteral("^\\d+[.)] "),
                                                  QRegularExpression::UseUnicodePropertiesOption);
-        const QRegularExpressionMatch m = numbered.match(t);
-        if (m.hasMatch())
+        // Only a line that starts with a digit (of any script) can be numbered.
+        const bool digitFirst = !t.isEmpty() && (t.at(0).isDigit() || t.at(0).isHighSurrogate());
+        const QRegularExpressionMatch m = digitFirst ? numbered.match(t) : QRegularExpressionMatch();
+        if (digitFirst && m.hasMatch())
             result = {LineKind::Numbered, indent, false, m.captured(0).trimmed(), t.mid(m.capturedEnd(0))};
         else if (t == QLatin1String("---"))
             result = {LineKind::Rule, 0, false, {}, {}};

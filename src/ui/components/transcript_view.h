@@ -4,14 +4,16 @@
 #include "transcript_model.h"
 
 #include <functional>
-#include <optional>
+#include <vector>
 
 namespace harklog {
 
 // A recording's transcript as rows: speaker turns with the name (自分 in the
 // text colour, the other side in red) and the time, timed paragraphs with
 // the time before them, untimed sentences. A time is a link: pressing it
-// calls onSeek with its seconds. One document, however long the meeting.
+// calls onSeek with its seconds. Only the turns' texts are selected and
+// copied, never the names or times. Rows are laid out as they come into
+// sight, so a meeting of any length opens at once.
 class TranscriptView : public ReadingView {
     Q_OBJECT
 public:
@@ -26,17 +28,31 @@ signals:
     void seekRequested(double seconds);
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    int countRows() const override { return int(m_rows.size()); }
+    int estimatedHeight(int row, int width) const override;
+    std::unique_ptr<Row> layoutRow(int row, int width) const override;
+    QString rowText(int row) const override;
+    bool rowMayHaveAnchors(int row) const override;
+    bool rowContinues(int row) const override { return m_rows[size_t(row)].from > 0; }
+    void anchorActivated(int row, const Anchor &anchor) override;
 
 private:
-    void rebuild();
-    void follow(const QUrl &url);
+    // A row: a turn, or a piece of a very long one.
+    struct Part {
+        int turn;
+        int from;
+        int length;
+        bool last; // the turn's last piece, with the space below it
+    };
 
     QString m_text;
     QList<transcript::Turn> m_turns;
+    std::vector<Part> m_rows;
+    std::vector<float> m_natural; // each row's text on one line, in pixels
     std::function<void(double)> m_onSeek;
-    std::optional<QPoint> m_clickAt;
+    qreal m_bodyLine = 0;
+    qreal m_headerLine = 0;
+    qreal m_timeLine = 0;
 };
 
 } // namespace harklog
