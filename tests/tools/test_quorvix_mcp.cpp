@@ -566,10 +566,10 @@ private slots:
         for (const QJsonValue &tool : byId(declared, 1).value("result").toObject().value("tools").toArray()) {
             const QJsonObject limit =
                 tool.toObject().value("inputSchema").toObject().value("properties").toObject().value("limit").toObject();
-            if (!limit.isEmpty()) {
-                QCOMPARE(limit.value("maximum").toInt(), 200);
-                QVERIFY(limit.value("description").toString().contains(QStringLiteral("最大 200")));
-            }
+            // Recordings come 200 at a time; a text 200,000 characters at a time.
+            const int most = tool.toObject().value("name").toString().endsWith("_recordings") ? 200 : 200000;
+            QCOMPARE(limit.value("maximum").toInt(), most);
+            QVERIFY(limit.value("description").toString().contains(QStringLiteral("最大 %1").arg(most)));
         }
     }
 
