@@ -53,7 +53,9 @@ public:
             if (m_process.state() != QProcess::Running || left <= 0 || !m_process.waitForReadyRead(int(left)))
                 return std::nullopt;
         }
-        const QJsonDocument doc = QJsonDocument::fromJson(m_process.readLine());
+        const QByteArray line = m_process.readLine();
+        lastLineBytes = line.size();
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
         return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
     }
     // The answers after the input ends.
@@ -68,6 +70,7 @@ public:
         return replies;
     }
     bool running() const { return m_process.state() == QProcess::Running; }
+    qsizetype lastLineBytes = 0; // of the last answer read
 
 private:
     QProcess m_process;
@@ -571,6 +574,90 @@ private slots:
             QCOMPARE(limit.value("maximum").toInt(), most);
             QVERIFY(limit.value("description").toString().contains(QStringLiteral("最大 %1").arg(most)));
         }
+    }
+
+    // What a recording holds may be as large as the read limits allow, or
+    // there may be very many: each answer comes within seconds, as valid
+    // JSON, on a line a client takes whole.
+    void hostileRecordings_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<qsizetype>("maxBytes");
+        QTest::addColumn<QString>("expected"); // found in the tool's text
+        const QString id = QStringLiteral("2025-04-01_090000");
+        QTest::newRow("a title of control characters near the size limit")
+            << "title" << call(1, "list_recordings", {{"limit", 200}}) << qsizetype(8 << 10) << "\\u0001…";
+        QTest::newRow("fifty thousand attendees")
+            << "attendees" << call(1, "list_recordings", {{"limit", 200}}) << qsizetype(8 << 10) << "\"…\"";
+        QTest::newRow("one line of 30 MB, a letter with marks")
+            << "marks" << call(1, "search_recordings", {{"query", "見積もり"}}) << qsizetype(8 << 10) << "見積もり";
+        QTest::newRow("a transcript of 31 MB, read from the middle")
+            << "transcript" << call(1, "get_transcript", {{"id", id}, {"offset", 5000000}}) << qsizetype(300 << 10)
+            << "\"nextOffset\": 5020000";
+        QTest::newRow("a summary of 31 MB, the most at once")
+            << "summary" << call(1, "get_summary", {{"id", id}, {"limit", 1e9}}) << qsizetype(3 << 20)
+            << "\"nextOffset\": 200000";
+        QTest::newRow("ten thousand recordings searched for nothing")
+            << "many" << call(1, "search_recordings", {{"query", "どこにもない言葉"}}) << qsizetype(200) << "[\n]";
+        QTest::newRow("ten thousand recordings listed")
+            << "many" << call(1, "list_recordings", {{"limit", 10000}, {"offset", 9900}}) << qsizetype(200 << 10)
+            << "2024-01-01_090000";
+    }
+
+    void hostileRecordings()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, line);
+        QFETCH(qsizetype, maxBytes);
+        QFETCH(QString, expected);
+        QStringList made{QStringLiteral("2025-04-01_090000")};
+        const auto cleanUp = qScopeGuard([&] {
+            for (const QString &id : made)
+                QDir(root + u'/' + id).removeRecursively();
+        });
+        Recording r;
+        r.id = made.first();
+        r.title = QStringLiteral("大きな録音");
+        r.date = QDateTime(QDate(2025, 4, 1), QTime(9, 0));
+        r.duration = 60;
+        r.audioName = QStringLiteral("audio.m4a");
+        const QByteArray bigLine = "[00:00] 相手：見積もりの話です\n";
+        const QByteArray bigText = bigLine.repeated((31 << 20) / bigLine.size());
+        if (kind == "title")
+            r.title = QString(150000, QChar(1));
+        else if (kind == "attendees")
+            r.attendees = QStringList(50000, QStringLiteral("a@x.jp"));
+        else if (kind == "marks")
+            write(r.id, "transcript.txt", "[00:00] 見積もり a" + QByteArray("\xcc\x81").repeated(15 << 20) + '\n');
+        else if (kind == "transcript")
+            write(r.id, "transcript.txt", bigText);
+        else if (kind == "summary")
+            write(r.id, summaryFileName(QStringLiteral("議事録")), bigText);
+        if (kind == "many") {
+            const QDateTime base(QDate(2024, 1, 1), QTime(9, 0));
+            for (int i = 0; i < 10000; ++i) {
+                const QDateTime date = base.addSecs(i * 60);
+                made << date.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+                addRecording(made.last(), QStringLiteral("会議 %1").arg(i), date);
+            }
+        }
+        const QByteArray info = *r.encode();
+        QVERIFY(info.size() < (1 << 20));
+        write(r.id, "info.json", info);
+
+        Client client;
+        client.send(line + '\n');
+        const auto reply = client.next(30000);
+        QVERIFY2(reply, "no answer in 30 s");
+        QVERIFY2(client.lastLineBytes <= maxBytes, QByteArray::number(client.lastLineBytes).constData());
+        const QJsonObject result = reply->toObject().value("result").toObject();
+        QVERIFY(!result.value("isError").toBool());
+        const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
+        QJsonParseError parsed;
+        QJsonDocument::fromJson(text.toUtf8(), &parsed);
+        QCOMPARE(parsed.error, QJsonParseError::NoError);
+        QVERIFY2(text.contains(expected), qPrintable(text.left(1500).right(300)));
     }
 
     void badIds_data()
