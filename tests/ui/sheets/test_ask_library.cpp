@@ -13,12 +13,15 @@
 
 #include "test_env.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
@@ -46,6 +49,27 @@ void addRecording(const QString &root, const QString &title, const QDateTime &da
     r.audioName = QStringLiteral("audio.m4a");
     write(root + u'/' + r.id + QStringLiteral("/info.json"), *r.encode());
     write(root + u'/' + r.id + QStringLiteral("/transcript.txt"), transcript);
+}
+
+// Runs `program` as from a terminal: the prompt on standard input, the
+// user's environment. Standard output, or standard error on failure.
+QString runInTerminal(const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess process;
+    QProcessEnvironment env;
+    for (const char *name : {"HOME", "XDG_DATA_HOME", "TZ", "LANG"})
+        if (qEnvironmentVariableIsSet(name))
+            env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    env.insert(QStringLiteral("PATH"), QDir::homePath() + QStringLiteral("/.local/bin:/usr/bin:/bin"));
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        return QStringLiteral("did not start or end: ") + process.errorString();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString::fromUtf8(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace
@@ -121,6 +145,53 @@ private slots:
         QCOMPARE(lines.value(0), QStringLiteral("録音は 2 件あります。"));
         QCOMPARE(lines.value(3), QStringLiteral("- [00:05] 相手：来週までに見積もりを送ります"));
         QCOMPARE(lines.value(5), QStringLiteral("出典：北米代理店との定例（2025年3月4日 10:00）"));
+    }
+
+    // The registration sheet's two texts, pasted where it says, give the
+    // user's own `claude` the program's library: the command into a
+    // terminal, the configuration into the client's configuration file.
+    void registrationTextsWork()
+    {
+        const QString root = Library::recordingsRoot();
+        QDir(root).removeRecursively();
+        const auto cleanUp = qScopeGuard([&] {
+            QDir(root).removeRecursively();
+            QFile::remove(QDir::homePath() + QStringLiteral("/.claude.json"));
+        });
+        addRecording(root, QStringLiteral("北米代理店との定例"), QDateTime(QDate(2025, 3, 4), QTime(10, 0)),
+                     "[00:05] 相手：来週までに見積もりを送ります\n");
+
+        Application app(QStringList{QStringLiteral("harklog"), QStringLiteral("-snapshot")});
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
+        app.findChild<QAction *>(QStringLiteral("connectAction"))->trigger();
+        QDialog *sheet = nullptr;
+        QTRY_VERIFY((sheet = app.window().findChild<QDialog *>(QStringLiteral("connectSheet"))) && sheet->isVisible());
+        const QString command = sheet->findChild<QLabel *>(QStringLiteral("commandText"))->text();
+        const QString config = sheet->findChild<QLabel *>(QStringLiteral("configText"))->text();
+
+        // The server the texts name is the one built beside the program.
+        const QString server = QCoreApplication::applicationDirPath() + QStringLiteral("/quorvix-mcp");
+        QVERIFY(QFileInfo(server).isExecutable());
+        QVERIFY2(command.endsWith(u'"' + server + u'"'), qPrintable(command));
+
+        const QStringList ask{QStringLiteral("-p"), QStringLiteral("--allowedTools"),
+                              QStringLiteral("mcp__quorvix__list_recordings,mcp__quorvix__search_recordings,"
+                                             "mcp__quorvix__get_transcript")};
+        const QByteArray question = "質問：「見積もり」の話は？";
+        const QString claude = QDir::homePath() + QStringLiteral("/.local/bin/claude");
+        QCOMPARE(runInTerminal(QStringLiteral("sh"), {QStringLiteral("-c"), command}).trimmed(),
+                 QStringLiteral("Added stdio MCP server quorvix"));
+        const QString registered = runInTerminal(claude, ask, question);
+        QVERIFY2(registered.contains(QStringLiteral("出典：北米代理店との定例")), qPrintable(registered));
+
+        QFile::remove(QDir::homePath() + QStringLiteral("/.claude.json"));
+        const QString file = QDir::homePath() + QStringLiteral("/claude_desktop_config.json");
+        write(file, config.toUtf8());
+        const QString configured = runInTerminal(
+            claude, ask + QStringList{QStringLiteral("--strict-mcp-config"), QStringLiteral("--mcp-config"), file},
+            question);
+        QVERIFY2(configured.contains(QStringLiteral("出典：北米代理店との定例")), qPrintable(configured));
     }
 };
 
