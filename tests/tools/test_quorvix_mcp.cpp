@@ -576,6 +576,46 @@ private slots:
         }
     }
 
+    // A part of a text ends after a line break in its second half, or else at
+    // the limit, never inside a surrogate pair; the next part starts there.
+    void textInParts_data()
+    {
+        QTest::addColumn<QJsonObject>("args");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QJsonValue>("nextOffset"); // undefined at the end
+        const QString id = QStringLiteral("2025-03-05_090000");
+        const QJsonValue end(QJsonValue::Undefined);
+        // "[00:00] 😀😀😀\n" is 15 units, "[00:01] 雑談です\n" 13.
+        QTest::newRow("whole") << QJsonObject{{"id", id}} << "[00:00] 😀😀😀\n[00:01] 雑談です\n" << end;
+        QTest::newRow("to a line break") << QJsonObject{{"id", id}, {"limit", 20}} << "[00:00] 😀😀😀\n" << QJsonValue(15);
+        QTest::newRow("from there") << QJsonObject{{"id", id}, {"offset", 15}, {"limit", 20}} << "[00:01] 雑談です\n"
+                                    << end;
+        QTest::newRow("no line break in the second half")
+            << QJsonObject{{"id", id}, {"limit", 10}} << "[00:00] 😀" << QJsonValue(10);
+        QTest::newRow("cut between a pair") << QJsonObject{{"id", id}, {"limit", 9}} << "[00:00] " << QJsonValue(8);
+        QTest::newRow("one unit, a pair") << QJsonObject{{"id", id}, {"offset", 8}, {"limit", 1}} << "😀"
+                                          << QJsonValue(10);
+        QTest::newRow("offset inside a pair") << QJsonObject{{"id", id}, {"offset", 9}, {"limit", 2}} << "😀"
+                                              << QJsonValue(10);
+        QTest::newRow("offset past the end") << QJsonObject{{"id", id}, {"offset", 1000}} << "" << end;
+    }
+
+    void textInParts()
+    {
+        QFETCH(QJsonObject, args);
+        QFETCH(QString, part);
+        QFETCH(QJsonValue, nextOffset);
+        const QString id = args.value("id").toString();
+        write(id, QStringLiteral("transcript.txt"), "[00:00] 😀😀😀\n[00:01] 雑談です\n");
+        const auto restore = qScopeGuard([&] { write(id, QStringLiteral("transcript.txt"), "[00:00] 自分：雑談です\n"); });
+        const auto [value, isError] = toolResult(byId(session({call(1, "get_transcript", args)}), 1));
+        QVERIFY(!isError);
+        const QJsonObject o = value.toObject();
+        QCOMPARE(o.value("transcript").toString(), part);
+        QCOMPARE(o.value("totalLength").toInt(), 28);
+        QCOMPARE(o.value("nextOffset"), nextOffset);
+    }
+
     // What a recording holds may be as large as the read limits allow, or
     // there may be very many: each answer comes within seconds, as valid
     // JSON, on a line a client takes whole.

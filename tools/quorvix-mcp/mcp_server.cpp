@@ -405,8 +405,8 @@ void insertPart(QJsonObject &o, const QString &key, const QString &text, Part pa
         const qsizetype lineEnd = text.lastIndexOf(u'\n', part.end - 1);
         if (lineEnd >= part.offset + (part.end - part.offset) / 2)
             part.end = lineEnd + 1;
-        else if (lowSurrogateAt(part.end) && part.end - 1 > part.offset)
-            --part.end;
+        else if (lowSurrogateAt(part.end))
+            part.end += part.end - 1 > part.offset ? -1 : 1; // the pair stays whole
     }
     o.insert(key, text.mid(part.offset, part.end - part.offset));
     o.insert(QStringLiteral("offset"), part.offset);
