@@ -634,7 +634,7 @@ private slots:
             << "marks" << call(1, "search_recordings", {{"query", "見積もり"}}) << qsizetype(8 << 10) << "見積もり";
         QTest::newRow("a transcript of 31 MB, read from the middle")
             << "transcript" << call(1, "get_transcript", {{"id", id}, {"offset", 5000000}}) << qsizetype(300 << 10)
-            << "\"nextOffset\": 5020000";
+            << "\"nextOffset\": 5010000";
         QTest::newRow("a summary of 31 MB, the most at once")
             << "summary" << call(1, "get_summary", {{"id", id}, {"limit", 1e9}}) << qsizetype(3 << 20)
             << "\"nextOffset\": 200000";

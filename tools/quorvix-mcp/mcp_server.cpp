@@ -199,9 +199,10 @@ std::optional<qsizetype> limitOf(const QJsonObject &args, int fallback)
     return std::min(*limit, maxLimit);
 }
 
-// Text tools return at most this many UTF-16 units a call ("limit"), by default
-// a part a language model reads at once.
-constexpr qsizetype defaultTextLimit = 20000;
+// Text tools return at most this many UTF-16 units a call ("limit"). The
+// default part stays within what a model client takes as one tool result
+// (the `claude` tool refuses results of more than about 25,000 tokens).
+constexpr qsizetype defaultTextLimit = 10000;
 constexpr qsizetype maxTextLimit = 200000;
 
 std::optional<QString> nonEmptyString(const QJsonObject &args, const QString &key)

@@ -127,7 +127,7 @@ try {
   const first = await call('get_transcript', { id: long.info.id });
   assert.equal(first.title, '長い合宿');
   assert.equal(first.totalLength, whole.length);
-  assert.ok(first.transcript.length <= 20000 && first.transcript.endsWith('\n'), 'a default part ends a line');
+  assert.ok(first.transcript.length <= 10000 && first.transcript.endsWith('\n'), 'a default part ends a line');
   let joined = '';
   for (let offset = 0, parts = 0; offset !== undefined; ++parts) {
     assert.ok(parts < 100, 'the parts come to an end');
