@@ -77,6 +77,9 @@ const call = async (name, toolArgs) => {
   const result = await client.callTool({ name, arguments: toolArgs }, undefined, timeout);
   const text = result.content?.[0]?.text ?? '';
   if (result.isError) fail(`${name}: ${text}`);
+  // The real tool refuses a result over 25,000 tokens; no text of this many
+  // characters is fewer tokens than that.
+  if (text.length > 100000) fail(`${name}: a result of ${text.length} characters is more than the tool takes`);
   return JSON.parse(text);
 };
 
@@ -93,8 +96,13 @@ try {
     lines.push('録音からは分かりません');
   } else {
     const hit = found[0];
-    const transcript = await call('get_transcript', { id: hit.id });
-    const said = (transcript.transcript ?? '').split('\n').find((line) => line.includes(query)) ?? '';
+    // A long transcript comes in parts: read on until the words turn up.
+    let said;
+    for (let offset = 0; said === undefined && offset !== undefined;) {
+      const part = await call('get_transcript', { id: hit.id, offset });
+      said = (part.transcript ?? '').split('\n').find((line) => line.includes(query));
+      offset = part.nextOffset;
+    }
     lines.push(`「${query}」の話は次の録音にあります。`, '', `- ${said}`, '', `出典：${hit.title}（${hit.date}）`);
   }
   console.log(lines.join('\n'));

@@ -97,13 +97,16 @@ private slots:
     void answerComesFromTheServer_data()
     {
         QTest::addColumn<bool>("xdgDataHome");
-        QTest::newRow("XDG_DATA_HOME set") << true;
-        QTest::newRow("default data folder") << false;
+        QTest::addColumn<int>("linesBefore"); // of the meeting, before the words asked about
+        QTest::newRow("XDG_DATA_HOME set") << true << 1;
+        QTest::newRow("default data folder") << false << 1;
+        QTest::newRow("a meeting of ten hours") << true << 36000;
     }
 
     void answerComesFromTheServer()
     {
         QFETCH(bool, xdgDataHome);
+        QFETCH(int, linesBefore);
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
         const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
         if (!xdgDataHome)
@@ -113,8 +116,12 @@ private slots:
                                             : QDir::homePath() + QStringLiteral("/.local/share/")));
         QDir(root).removeRecursively();
         const auto cleanUp = qScopeGuard([&] { QDir(root).removeRecursively(); });
+        QByteArray transcript;
+        for (int i = 0; i < linesBefore; ++i)
+            transcript += QStringLiteral("[%1:%2] 自分：%3番目の話です\n").arg(i / 60, 2, 10, QChar(u'0'))
+                              .arg(i % 60, 2, 10, QChar(u'0')).arg(i).toUtf8();
         addRecording(root, QStringLiteral("北米代理店との定例"), QDateTime(QDate(2025, 3, 4), QTime(10, 0)),
-                     "[00:00] 自分：始めます\n[00:05] 相手：来週までに見積もりを送ります\n");
+                     transcript + "[00:05] 相手：来週までに見積もりを送ります\n");
         addRecording(root, QStringLiteral("1on1"), QDateTime(QDate(2025, 3, 5), QTime(9, 0)),
                      "[00:00] 自分：雑談です\n");
         Preferences::instance().remove(prefs::askHistory);
