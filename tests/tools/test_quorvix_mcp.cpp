@@ -625,24 +625,30 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<qsizetype>("maxBytes");
         QTest::addColumn<QString>("expected"); // found in the tool's text
+        QTest::addColumn<bool>("isError");
         const QString id = QStringLiteral("2025-04-01_090000");
         QTest::newRow("a title of control characters near the size limit")
-            << "title" << call(1, "list_recordings", {{"limit", 200}}) << qsizetype(8 << 10) << "\\u0001…";
+            << "title" << call(1, "list_recordings", {{"limit", 200}}) << qsizetype(8 << 10) << "\\u0001…" << false;
         QTest::newRow("fifty thousand attendees")
-            << "attendees" << call(1, "list_recordings", {{"limit", 200}}) << qsizetype(8 << 10) << "\"…\"";
+            << "attendees" << call(1, "list_recordings", {{"limit", 200}}) << qsizetype(8 << 10) << "\"…\"" << false;
         QTest::newRow("one line of 30 MB, a letter with marks")
-            << "marks" << call(1, "search_recordings", {{"query", "見積もり"}}) << qsizetype(8 << 10) << "見積もり";
+            << "marks" << call(1, "search_recordings", {{"query", "見積もり"}}) << qsizetype(8 << 10) << "見積もり" << false;
         QTest::newRow("a transcript of 31 MB, read from the middle")
             << "transcript" << call(1, "get_transcript", {{"id", id}, {"offset", 5000000}}) << qsizetype(300 << 10)
-            << "\"nextOffset\": 5010000";
+            << "\"nextOffset\": 5010000" << false;
         QTest::newRow("a summary of 31 MB, the most at once")
             << "summary" << call(1, "get_summary", {{"id", id}, {"limit", 1e9}}) << qsizetype(3 << 20)
-            << "\"nextOffset\": 200000";
+            << "\"nextOffset\": 200000" << false;
         QTest::newRow("ten thousand recordings searched for nothing")
-            << "many" << call(1, "search_recordings", {{"query", "どこにもない言葉"}}) << qsizetype(200) << "[\n]";
+            << "many" << call(1, "search_recordings", {{"query", "どこにもない言葉"}}) << qsizetype(200) << "[\n]" << false;
         QTest::newRow("ten thousand recordings listed")
             << "many" << call(1, "list_recordings", {{"limit", 10000}, {"offset", 9900}}) << qsizetype(200 << 10)
-            << "2024-01-01_090000";
+            << "2024-01-01_090000" << false;
+        // Clipped fields of control characters, six bytes each once escaped:
+        // too much for one answer, which says how to ask for less.
+        QTest::newRow("two hundred recordings crowded with control characters")
+            << "crowded" << call(1, "list_recordings", {{"limit", 200}}) << qsizetype(1 << 10) << "limit を小さく"
+            << true;
     }
 
     void hostileRecordings()
@@ -651,6 +657,7 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(qsizetype, maxBytes);
         QFETCH(QString, expected);
+        QFETCH(bool, isError);
         QStringList made{QStringLiteral("2025-04-01_090000")};
         const auto cleanUp = qScopeGuard([&] {
             for (const QString &id : made)
@@ -674,6 +681,18 @@ private slots:
             write(r.id, "transcript.txt", bigText);
         else if (kind == "summary")
             write(r.id, summaryFileName(QStringLiteral("議事録")), bigText);
+        if (kind == "crowded") {
+            const QDateTime base(QDate(2024, 1, 1), QTime(9, 0));
+            for (int i = 0; i < 200; ++i) {
+                Recording crowded = r;
+                crowded.date = base.addSecs(i * 60);
+                crowded.id = crowded.date.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+                crowded.title = crowded.calendarTitle.emplace(QString(300, QChar(1)));
+                crowded.attendees = crowded.tags = QStringList(30, QString(300, QChar(2)));
+                made << crowded.id;
+                write(crowded.id, "info.json", *crowded.encode());
+            }
+        }
         if (kind == "many") {
             const QDateTime base(QDate(2024, 1, 1), QTime(9, 0));
             for (int i = 0; i < 10000; ++i) {
@@ -692,11 +711,11 @@ private slots:
         QVERIFY2(reply, "no answer in 30 s");
         QVERIFY2(client.lastLineBytes <= maxBytes, QByteArray::number(client.lastLineBytes).constData());
         const QJsonObject result = reply->toObject().value("result").toObject();
-        QVERIFY(!result.value("isError").toBool());
+        QCOMPARE(result.value("isError").toBool(), isError);
         const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
         QJsonParseError parsed;
         QJsonDocument::fromJson(text.toUtf8(), &parsed);
-        QCOMPARE(parsed.error, QJsonParseError::NoError);
+        QCOMPARE(parsed.error == QJsonParseError::NoError, !isError);
         QVERIFY2(text.contains(expected), qPrintable(text.left(1500).right(300)));
     }
 
