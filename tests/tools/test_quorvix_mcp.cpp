@@ -644,6 +644,12 @@ private slots:
         QTest::newRow("ten thousand recordings listed")
             << "many" << call(1, "list_recordings", {{"limit", 10000}, {"offset", 9900}}) << qsizetype(200 << 10)
             << "2024-01-01_090000" << false;
+        // Links out of the recordings folder and files that never end are not
+        // read: the words only they hold are not found.
+        const QByteArray secret = call(1, "search_recordings", {{"query", "外の秘密"}});
+        QTest::newRow("memo linked to a file outside") << "memo outside" << secret << qsizetype(200) << "[\n]" << false;
+        QTest::newRow("transcript linked to /dev/zero") << "zero" << secret << qsizetype(200) << "[\n]" << false;
+        QTest::newRow("summary a FIFO") << "fifo" << secret << qsizetype(200) << "[\n]" << false;
         // Clipped fields of control characters, six bytes each once escaped:
         // too much for one answer, which says how to ask for less.
         QTest::newRow("two hundred recordings crowded with control characters")
@@ -681,6 +687,21 @@ private slots:
             write(r.id, "transcript.txt", bigText);
         else if (kind == "summary")
             write(r.id, summaryFileName(QStringLiteral("議事録")), bigText);
+        const QString outside = QFileInfo(root).absolutePath() + QStringLiteral("/outside.txt");
+        const auto removeOutside = qScopeGuard([&] { QFile::remove(outside); });
+        if (kind == "memo outside") {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("外の秘密") > 0);
+            QDir().mkpath(root + u'/' + r.id);
+            QVERIFY(QFile::link(outside, root + u'/' + r.id + QStringLiteral("/memo.txt")));
+        } else if (kind == "zero") {
+            QDir().mkpath(root + u'/' + r.id);
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), root + u'/' + r.id + QStringLiteral("/transcript.txt")));
+        } else if (kind == "fifo") {
+            QDir().mkpath(root + u'/' + r.id);
+            const QString fifo = root + u'/' + r.id + u'/' + summaryFileName(QStringLiteral("議事録"));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        }
         if (kind == "crowded") {
             const QDateTime base(QDate(2024, 1, 1), QTime(9, 0));
             for (int i = 0; i < 200; ++i) {
