@@ -95,17 +95,17 @@ try {
 
   const list = await call('list_recordings', {});
   assert.deepEqual(list.map((r) => r.id), ['2025-03-06_090000', '2025-03-05_090000', '2025-03-04_100000']);
-  list.shift();
-  assert.equal(list[1].title, '定例ミーティング');
-  assert.equal(list[1].dateISO, '2025-03-04T10:00:00+09:00');
-  assert.deepEqual(list[1].summaries, ['議事録']);
-  assert.equal(list[1].hasTranscript, true);
-  assert.deepEqual(list[1].attendees, ['山田 <yamada@example.com>']);
+  const meeting = list[2];
+  assert.equal(meeting.title, '定例ミーティング');
+  assert.equal(meeting.dateISO, '2025-03-04T10:00:00+09:00');
+  assert.deepEqual(meeting.summaries, ['議事録']);
+  assert.equal(meeting.hasTranscript, true);
+  assert.deepEqual(meeting.attendees, ['山田 <yamada@example.com>']);
 
-  const found = (await call('search_recordings', { query: '見積もり', limit: 5 })).slice(1);
-  assert.deepEqual(found.map((r) => r.id), ['2025-03-04_100000']);
-  assert.deepEqual(found[0].matchedIn, ['transcript', 'summary:議事録']);
-  assert.equal(found[0].snippets[0].text, '[00:05] 山田：来週までに見積もりを送ります');
+  const found = await call('search_recordings', { query: '見積もり', limit: 5 });
+  assert.deepEqual(found.map((r) => r.id), ['2025-03-06_090000', '2025-03-04_100000']);
+  assert.deepEqual(found[1].matchedIn, ['transcript', 'summary:議事録']);
+  assert.equal(found[1].snippets[0].text, '[00:05] 山田：来週までに見積もりを送ります');
 
   const summary = await call('get_summary', { id: '2025-03-04_100000' });
   assert.equal(summary.template, '議事録');
