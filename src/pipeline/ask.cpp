@@ -19,20 +19,30 @@ QString companionServerPath()
     return paths::programFolder() + QStringLiteral("/quorvix-mcp");
 }
 
-QString askMcpConfig(const QString &serverPath, const QString &dataHome)
+QString askMcpConfig(const QString &serverPath, const QMap<QString, QString> &environment)
 {
     QJsonObject server{{QStringLiteral("command"), serverPath}};
-    if (!dataHome.isEmpty())
-        server.insert(QStringLiteral("env"), QJsonObject{{QStringLiteral("XDG_DATA_HOME"), dataHome}});
+    if (!environment.isEmpty()) {
+        QJsonObject env;
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+            env.insert(it.key(), it.value());
+        server.insert(QStringLiteral("env"), env);
+    }
     const QJsonObject servers{{QStringLiteral("quorvix"), server}};
     const QJsonObject config{{QStringLiteral("mcpServers"), servers}};
     return QString::fromUtf8(json::compact(config).value_or(QByteArray()));
 }
 
-QString askDataHome()
+QMap<QString, QString> askServerEnvironment()
 {
-    const QString folder = qEnvironmentVariable("XDG_DATA_HOME");
-    return folder.startsWith(u'/') ? folder : QString();
+    QMap<QString, QString> env;
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.startsWith(u'/'))
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    const QString zone = qEnvironmentVariable("TZ");
+    if (!zone.isEmpty())
+        env.insert(QStringLiteral("TZ"), zone);
+    return env;
 }
 
 QString askDateText(const QDateTime &now)
@@ -55,7 +65,7 @@ QString mailAwarePrompt(const QString &request, const QStringList &addresses)
 
 QCoro::Task<Result<QString>> ask(QString question)
 {
-    const QString config = askMcpConfig(companionServerPath(), askDataHome());
+    const QString config = askMcpConfig(companionServerPath(), askServerEnvironment());
     const QString prompt = askPrompt(question, QDateTime::currentDateTime());
     co_return co_await runClaude(prompt, askAllowedTools, QStringLiteral("sonnet"), config);
 }

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -18,13 +19,14 @@ inline const QStringList mailAllowedTools = {QStringLiteral("mcp__claude_ai_Gmai
 
 // Where the companion MCP server ships: beside the program's own binary.
 QString companionServerPath();
-// {"mcpServers":{"quorvix":{"command":<path>}}} as compact JSON. With a data
-// folder, the server entry also gets {"env":{"XDG_DATA_HOME":<folder>}}: the
-// `claude` tool runs with a fixed environment, and the server must read the
-// recordings the window shows.
-QString askMcpConfig(const QString &serverPath, const QString &dataHome = {});
-// $XDG_DATA_HOME when set to an absolute folder, else empty.
-QString askDataHome();
+// {"mcpServers":{"quorvix":{"command":<path>}}} as compact JSON; a non-empty
+// `environment` becomes the server entry's "env".
+QString askMcpConfig(const QString &serverPath, const QMap<QString, QString> &environment = {});
+// What the server must share with the window but the `claude` tool, run with
+// a fixed environment, does not pass on: XDG_DATA_HOME when set to an
+// absolute folder (the recordings the window shows) and TZ when set (the
+// times the window shows).
+QMap<QString, QString> askServerEnvironment();
 // Today as the ask prompt gives it ("2025年3月4日(火)").
 QString askDateText(const QDateTime &now);
 // Preamble + date + "。\n質問：" + question.

@@ -40,9 +40,10 @@ private slots:
         const QJsonObject parsed = QJsonDocument::fromJson(text.toUtf8()).object();
         QCOMPARE(parsed.value("mcpServers").toObject().value("quorvix").toObject().value("command").toString(), path);
         QCOMPARE(companionServerPath(), paths::programFolder() + QStringLiteral("/quorvix-mcp"));
-        QCOMPARE(askMcpConfig(path, QStringLiteral("/home/u/データ")),
+        QCOMPARE(askMcpConfig(path, {{QStringLiteral("XDG_DATA_HOME"), QStringLiteral("/home/u/データ")},
+                                     {QStringLiteral("TZ"), QStringLiteral("Asia/Tokyo")}}),
                  QStringLiteral(R"({"mcpServers":{"quorvix":{"command":"\/opt\/Har klog\/bin\/quorvix-mcp",)"
-                                R"("env":{"XDG_DATA_HOME":"\/home\/u\/データ"}}}})"));
+                                R"("env":{"TZ":"Asia\/Tokyo","XDG_DATA_HOME":"\/home\/u\/データ"}}}})"));
     }
 
     void askCommandLine()
@@ -60,9 +61,16 @@ private slots:
         const qsizetype strict = args.indexOf(QStringLiteral("--strict-mcp-config"));
         QVERIFY(strict > 0);
         QCOMPARE(args.mid(strict, 3), (QStringList{QStringLiteral("--strict-mcp-config"), QStringLiteral("--mcp-config"),
-                                                   askMcpConfig(companionServerPath(), askDataHome())}));
-        // The test's own data folder reaches the server, which lists what the window shows.
-        QVERIFY(args.at(strict + 2).contains(QStringLiteral("XDG_DATA_HOME")));
+                                                   askMcpConfig(companionServerPath(), askServerEnvironment())}));
+        // The test's own data folder and time zone reach the server, which
+        // lists what the window shows at the times it shows.
+        const QJsonObject env = QJsonDocument::fromJson(args.at(strict + 2).toUtf8())
+                                    .object()
+                                    .value("mcpServers").toObject()
+                                    .value("quorvix").toObject()
+                                    .value("env").toObject();
+        QCOMPARE(env.value("XDG_DATA_HOME").toString(), qEnvironmentVariable("XDG_DATA_HOME"));
+        QCOMPARE(env.value("TZ").toString(), QStringLiteral("Asia/Tokyo"));
         QCOMPARE(args.at(args.indexOf(QStringLiteral("--allowedTools")) + 1),
                  QStringLiteral("mcp__quorvix__list_recordings,mcp__quorvix__get_transcript,mcp__quorvix__get_summary,"
                                 "mcp__quorvix__search_recordings"));

@@ -53,7 +53,9 @@ public:
             if (m_process.state() != QProcess::Running || left <= 0 || !m_process.waitForReadyRead(int(left)))
                 return std::nullopt;
         }
-        const QJsonDocument doc = QJsonDocument::fromJson(m_process.readLine());
+        const QByteArray line = m_process.readLine();
+        lastLineBytes = line.size();
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
         return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
     }
     // The answers after the input ends.
@@ -68,6 +70,7 @@ public:
         return replies;
     }
     bool running() const { return m_process.state() == QProcess::Running; }
+    qsizetype lastLineBytes = 0; // of the last answer read
 
 private:
     QProcess m_process;
@@ -566,11 +569,175 @@ private slots:
         for (const QJsonValue &tool : byId(declared, 1).value("result").toObject().value("tools").toArray()) {
             const QJsonObject limit =
                 tool.toObject().value("inputSchema").toObject().value("properties").toObject().value("limit").toObject();
-            if (!limit.isEmpty()) {
-                QCOMPARE(limit.value("maximum").toInt(), 200);
-                QVERIFY(limit.value("description").toString().contains(QStringLiteral("最大 200")));
+            // Recordings come 200 at a time; a text 200,000 characters at a time.
+            const int most = tool.toObject().value("name").toString().endsWith("_recordings") ? 200 : 200000;
+            QCOMPARE(limit.value("maximum").toInt(), most);
+            QVERIFY(limit.value("description").toString().contains(QStringLiteral("最大 %1").arg(most)));
+        }
+    }
+
+    // A part of a text ends after a line break in its second half, or else at
+    // the limit, never inside a surrogate pair; the next part starts there.
+    void textInParts_data()
+    {
+        QTest::addColumn<QJsonObject>("args");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QJsonValue>("nextOffset"); // undefined at the end
+        const QString id = QStringLiteral("2025-03-05_090000");
+        const QJsonValue end(QJsonValue::Undefined);
+        // "[00:00] 😀😀😀\n" is 15 units, "[00:01] 雑談です\n" 13.
+        QTest::newRow("whole") << QJsonObject{{"id", id}} << "[00:00] 😀😀😀\n[00:01] 雑談です\n" << end;
+        QTest::newRow("to a line break") << QJsonObject{{"id", id}, {"limit", 20}} << "[00:00] 😀😀😀\n" << QJsonValue(15);
+        QTest::newRow("from there") << QJsonObject{{"id", id}, {"offset", 15}, {"limit", 20}} << "[00:01] 雑談です\n"
+                                    << end;
+        QTest::newRow("no line break in the second half")
+            << QJsonObject{{"id", id}, {"limit", 10}} << "[00:00] 😀" << QJsonValue(10);
+        QTest::newRow("cut between a pair") << QJsonObject{{"id", id}, {"limit", 9}} << "[00:00] " << QJsonValue(8);
+        QTest::newRow("one unit, a pair") << QJsonObject{{"id", id}, {"offset", 8}, {"limit", 1}} << "😀"
+                                          << QJsonValue(10);
+        QTest::newRow("offset inside a pair") << QJsonObject{{"id", id}, {"offset", 9}, {"limit", 2}} << "😀"
+                                              << QJsonValue(10);
+        QTest::newRow("offset past the end") << QJsonObject{{"id", id}, {"offset", 1000}} << "" << end;
+    }
+
+    void textInParts()
+    {
+        QFETCH(QJsonObject, args);
+        QFETCH(QString, part);
+        QFETCH(QJsonValue, nextOffset);
+        const QString id = args.value("id").toString();
+        write(id, QStringLiteral("transcript.txt"), "[00:00] 😀😀😀\n[00:01] 雑談です\n");
+        const auto restore = qScopeGuard([&] { write(id, QStringLiteral("transcript.txt"), "[00:00] 自分：雑談です\n"); });
+        const auto [value, isError] = toolResult(byId(session({call(1, "get_transcript", args)}), 1));
+        QVERIFY(!isError);
+        const QJsonObject o = value.toObject();
+        QCOMPARE(o.value("transcript").toString(), part);
+        QCOMPARE(o.value("totalLength").toInt(), 28);
+        QCOMPARE(o.value("nextOffset"), nextOffset);
+    }
+
+    // What a recording holds may be as large as the read limits allow, or
+    // there may be very many: each answer comes within seconds, as valid
+    // JSON, on a line a client takes whole.
+    void hostileRecordings_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<qsizetype>("maxBytes");
+        QTest::addColumn<QString>("expected"); // found in the tool's text
+        QTest::addColumn<bool>("isError");
+        const QString id = QStringLiteral("2025-04-01_090000");
+        QTest::newRow("a title of control characters near the size limit")
+            << "title" << call(1, "list_recordings", {{"limit", 200}}) << qsizetype(8 << 10) << "\\u0001…" << false;
+        QTest::newRow("fifty thousand attendees")
+            << "attendees" << call(1, "list_recordings", {{"limit", 200}}) << qsizetype(8 << 10) << "\"…\"" << false;
+        QTest::newRow("one line of 30 MB, a letter with marks")
+            << "marks" << call(1, "search_recordings", {{"query", "見積もり"}}) << qsizetype(8 << 10) << "見積もり" << false;
+        QTest::newRow("a transcript of 31 MB, read from the middle")
+            << "transcript" << call(1, "get_transcript", {{"id", id}, {"offset", 5000000}}) << qsizetype(300 << 10)
+            << "\"nextOffset\": 5010000" << false;
+        QTest::newRow("a summary of 31 MB, the most at once")
+            << "summary" << call(1, "get_summary", {{"id", id}, {"limit", 1e9}}) << qsizetype(3 << 20)
+            << "\"nextOffset\": 200000" << false;
+        QTest::newRow("ten thousand recordings searched for nothing")
+            << "many" << call(1, "search_recordings", {{"query", "どこにもない言葉"}}) << qsizetype(200) << "[\n]" << false;
+        QTest::newRow("ten thousand recordings listed")
+            << "many" << call(1, "list_recordings", {{"limit", 10000}, {"offset", 9900}}) << qsizetype(200 << 10)
+            << "2024-01-01_090000" << false;
+        // Links out of the recordings folder and files that never end are not
+        // read: the words only they hold are not found.
+        const QByteArray secret = call(1, "search_recordings", {{"query", "外の秘密"}});
+        QTest::newRow("memo linked to a file outside") << "memo outside" << secret << qsizetype(200) << "[\n]" << false;
+        QTest::newRow("transcript linked to /dev/zero") << "zero" << secret << qsizetype(200) << "[\n]" << false;
+        QTest::newRow("summary a FIFO") << "fifo" << secret << qsizetype(200) << "[\n]" << false;
+        // Clipped fields of control characters, six bytes each once escaped:
+        // too much for one answer, which says how to ask for less.
+        QTest::newRow("two hundred recordings crowded with control characters")
+            << "crowded" << call(1, "list_recordings", {{"limit", 200}}) << qsizetype(1 << 10) << "limit を小さく"
+            << true;
+    }
+
+    void hostileRecordings()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, line);
+        QFETCH(qsizetype, maxBytes);
+        QFETCH(QString, expected);
+        QFETCH(bool, isError);
+        QStringList made{QStringLiteral("2025-04-01_090000")};
+        const auto cleanUp = qScopeGuard([&] {
+            for (const QString &id : made)
+                QDir(root + u'/' + id).removeRecursively();
+        });
+        Recording r;
+        r.id = made.first();
+        r.title = QStringLiteral("大きな録音");
+        r.date = QDateTime(QDate(2025, 4, 1), QTime(9, 0));
+        r.duration = 60;
+        r.audioName = QStringLiteral("audio.m4a");
+        const QByteArray bigLine = "[00:00] 相手：見積もりの話です\n";
+        const QByteArray bigText = bigLine.repeated((31 << 20) / bigLine.size());
+        if (kind == "title")
+            r.title = QString(150000, QChar(1));
+        else if (kind == "attendees")
+            r.attendees = QStringList(50000, QStringLiteral("a@x.jp"));
+        else if (kind == "marks")
+            write(r.id, "transcript.txt", "[00:00] 見積もり a" + QByteArray("\xcc\x81").repeated(15 << 20) + '\n');
+        else if (kind == "transcript")
+            write(r.id, "transcript.txt", bigText);
+        else if (kind == "summary")
+            write(r.id, summaryFileName(QStringLiteral("議事録")), bigText);
+        const QString outside = QFileInfo(root).absolutePath() + QStringLiteral("/outside.txt");
+        const auto removeOutside = qScopeGuard([&] { QFile::remove(outside); });
+        if (kind == "memo outside") {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("外の秘密") > 0);
+            QDir().mkpath(root + u'/' + r.id);
+            QVERIFY(QFile::link(outside, root + u'/' + r.id + QStringLiteral("/memo.txt")));
+        } else if (kind == "zero") {
+            QDir().mkpath(root + u'/' + r.id);
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), root + u'/' + r.id + QStringLiteral("/transcript.txt")));
+        } else if (kind == "fifo") {
+            QDir().mkpath(root + u'/' + r.id);
+            const QString fifo = root + u'/' + r.id + u'/' + summaryFileName(QStringLiteral("議事録"));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        }
+        if (kind == "crowded") {
+            const QDateTime base(QDate(2024, 1, 1), QTime(9, 0));
+            for (int i = 0; i < 200; ++i) {
+                Recording crowded = r;
+                crowded.date = base.addSecs(i * 60);
+                crowded.id = crowded.date.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+                crowded.title = crowded.calendarTitle.emplace(QString(300, QChar(1)));
+                crowded.attendees = crowded.tags = QStringList(30, QString(300, QChar(2)));
+                made << crowded.id;
+                write(crowded.id, "info.json", *crowded.encode());
             }
         }
+        if (kind == "many") {
+            const QDateTime base(QDate(2024, 1, 1), QTime(9, 0));
+            for (int i = 0; i < 10000; ++i) {
+                const QDateTime date = base.addSecs(i * 60);
+                made << date.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+                addRecording(made.last(), QStringLiteral("会議 %1").arg(i), date);
+            }
+        }
+        const QByteArray info = *r.encode();
+        QVERIFY(info.size() < (1 << 20));
+        write(r.id, "info.json", info);
+
+        Client client;
+        client.send(line + '\n');
+        const auto reply = client.next(30000);
+        QVERIFY2(reply, "no answer in 30 s");
+        QVERIFY2(client.lastLineBytes <= maxBytes, QByteArray::number(client.lastLineBytes).constData());
+        const QJsonObject result = reply->toObject().value("result").toObject();
+        QCOMPARE(result.value("isError").toBool(), isError);
+        const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
+        QJsonParseError parsed;
+        QJsonDocument::fromJson(text.toUtf8(), &parsed);
+        QCOMPARE(parsed.error == QJsonParseError::NoError, !isError);
+        QVERIFY2(text.contains(expected), qPrintable(text.left(1500).right(300)));
     }
 
     void badIds_data()

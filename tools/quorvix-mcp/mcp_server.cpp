@@ -153,8 +153,15 @@ QString toolText(const QJsonValue &value)
                                              : QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented));
 }
 
+// Largest text of one tool result, in UTF-8 bytes. With the escaping of the
+// reply around it, a line stays well under what stdio clients take in one
+// message (the official client drops the connection at 10 MB).
+constexpr qsizetype maxAnswerBytes = qsizetype(4) << 20;
+
 QJsonObject result(const QString &text, bool isError = false)
 {
+    if (!isError && text.size() > maxAnswerBytes / 3 && text.toUtf8().size() > maxAnswerBytes)
+        return result(S::answerTooLarge, true);
     const QJsonObject content{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}};
     return {{QStringLiteral("content"), QJsonArray{content}}, {QStringLiteral("isError"), isError}};
 }
@@ -192,6 +199,12 @@ std::optional<qsizetype> limitOf(const QJsonObject &args, int fallback)
     return std::min(*limit, maxLimit);
 }
 
+// Text tools return at most this many UTF-16 units a call ("limit"). The
+// default part stays within what a model client takes as one tool result
+// (the `claude` tool refuses results of more than about 25,000 tokens).
+constexpr qsizetype defaultTextLimit = 10000;
+constexpr qsizetype maxTextLimit = 200000;
+
 std::optional<QString> nonEmptyString(const QJsonObject &args, const QString &key)
 {
     const QJsonValue v = args.value(key);
@@ -212,11 +225,33 @@ QStringList summaryNames(Request &request, const Recording &r)
     return names;
 }
 
+// What info.json says about a recording goes out clipped: a title or a list
+// of attendees a megabyte long must not make every listing that size.
+constexpr qsizetype maxFieldChars = 200;
+constexpr qsizetype maxFieldItems = 20;
+
+QString clipped(const QString &value)
+{
+    if (value.size() <= maxFieldChars)
+        return value;
+    return text::graphemePrefix(value, maxFieldChars, maxFieldChars) + QStringLiteral("…");
+}
+
+QJsonArray clippedList(const QStringList &values)
+{
+    QJsonArray out;
+    for (qsizetype i = 0; i < std::min(values.size(), maxFieldItems); ++i)
+        out.append(clipped(values[i]));
+    if (values.size() > maxFieldItems)
+        out.append(QStringLiteral("…"));
+    return out;
+}
+
 QJsonObject header(const Recording &r)
 {
     const QDateTime local = r.date.toLocalTime();
     return {{QStringLiteral("id"), r.id},
-            {QStringLiteral("title"), r.title},
+            {QStringLiteral("title"), clipped(r.title)},
             {QStringLiteral("date"),
              timeutil::formatJapanese(r.date, timeutil::DateStyle::Long, timeutil::DateStyle::Short)},
             {QStringLiteral("dateISO"), r.date.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate)}};
@@ -227,13 +262,13 @@ QJsonObject listing(Request &request, const Recording &r)
     QJsonObject o = header(r);
     o.insert(QStringLiteral("durationSeconds"), qRound64(r.duration));
     if (r.calendarTitle)
-        o.insert(QStringLiteral("calendarTitle"), *r.calendarTitle);
+        o.insert(QStringLiteral("calendarTitle"), clipped(*r.calendarTitle));
     if (r.attendees)
-        o.insert(QStringLiteral("attendees"), QJsonArray::fromStringList(*r.attendees));
+        o.insert(QStringLiteral("attendees"), clippedList(*r.attendees));
     if (r.tags)
-        o.insert(QStringLiteral("tags"), QJsonArray::fromStringList(*r.tags));
+        o.insert(QStringLiteral("tags"), clippedList(*r.tags));
     if (r.group)
-        o.insert(QStringLiteral("folder"), *r.group);
+        o.insert(QStringLiteral("folder"), clipped(*r.group));
     o.insert(QStringLiteral("summaries"), QJsonArray::fromStringList(summaryNames(request, r)));
     o.insert(QStringLiteral("hasTranscript"), request.has(r.id, QStringLiteral("transcript.txt")));
     return o;
@@ -243,13 +278,15 @@ QJsonObject listing(Request &request, const Recording &r)
 QString snippet(const QString &line, qsizetype at, qsizetype matchLength)
 {
     const qsizetype before = 60, width = 160;
-    if (text::graphemeCount(line) <= width)
+    if (line.size() <= width || (line.size() <= 4 * width && text::graphemeCount(line) <= width))
         return line;
     qsizetype start = std::max<qsizetype>(0, at - before);
     while (start > 0 && line.at(start).isLowSurrogate())
         --start;
     const QString rest = line.mid(start);
-    QString out = text::graphemePrefix(rest, std::max<qsizetype>(width, at - start + matchLength));
+    // Bounded in code units too: one character may carry any number of marks.
+    const qsizetype wanted = std::max<qsizetype>(width, at - start + matchLength);
+    QString out = text::graphemePrefix(rest, wanted, 4 * wanted);
     if (start > 0)
         out.prepend(QStringLiteral("…"));
     if (out.size() < rest.size())
@@ -338,6 +375,47 @@ QJsonObject searchRecordings(Request &request, const QJsonObject &args)
     return result(toolText(out));
 }
 
+// One part of a long text: from "offset" at most "limit" units, ended after
+// a line break when one falls in its second half, never inside a character's
+// surrogate pair. The reader goes on from "nextOffset".
+struct Part {
+    qsizetype offset = 0;
+    qsizetype end = 0;
+};
+
+std::variant<Part, QJsonObject> partOf(const QJsonObject &args, qsizetype total)
+{
+    const auto limit = wholeNumberOf(args, QStringLiteral("limit"), defaultTextLimit, 1);
+    if (!limit)
+        return error(needLimit(int(defaultTextLimit)));
+    const auto offset = wholeNumberOf(args, QStringLiteral("offset"), 0, 0);
+    if (!offset)
+        return error(S::needOffset);
+    Part part;
+    part.offset = std::min(*offset, total);
+    part.end = part.offset + std::min({*limit, maxTextLimit, total - part.offset});
+    return part;
+}
+
+void insertPart(QJsonObject &o, const QString &key, const QString &text, Part part)
+{
+    const auto lowSurrogateAt = [&](qsizetype i) { return i > 0 && i < text.size() && text.at(i).isLowSurrogate(); };
+    if (lowSurrogateAt(part.offset))
+        --part.offset;
+    if (part.end < text.size()) {
+        const qsizetype lineEnd = text.lastIndexOf(u'\n', part.end - 1);
+        if (lineEnd >= part.offset + (part.end - part.offset) / 2)
+            part.end = lineEnd + 1;
+        else if (lowSurrogateAt(part.end))
+            part.end += part.end - 1 > part.offset ? -1 : 1; // the pair stays whole
+    }
+    o.insert(key, text.mid(part.offset, part.end - part.offset));
+    o.insert(QStringLiteral("offset"), part.offset);
+    o.insert(QStringLiteral("totalLength"), text.size());
+    if (part.end < text.size())
+        o.insert(QStringLiteral("nextOffset"), part.end);
+}
+
 // The recording an "id" argument names, or the tool error to give instead.
 std::variant<Recording, QJsonObject> recordingOf(const Request &request, const QJsonObject &args)
 {
@@ -373,8 +451,11 @@ QJsonObject getSummary(Request &request, const QJsonObject &args)
     const auto summary = recording_files::readText(request.root, r.id, summaryFileName(chosen));
     if (!summary)
         return error(unreadableSummary);
+    const auto part = partOf(args, summary->size());
+    if (auto *refusal = std::get_if<QJsonObject>(&part))
+        return *refusal;
     o.insert(QStringLiteral("template"), chosen);
-    o.insert(QStringLiteral("summary"), *summary);
+    insertPart(o, QStringLiteral("summary"), *summary, std::get<Part>(part));
     return result(toolText(o));
 }
 
@@ -386,9 +467,12 @@ QJsonObject getTranscript(Request &request, const QJsonObject &args)
     const Recording &r = std::get<Recording>(found);
     QJsonObject o = header(r);
     const QString name = QStringLiteral("transcript.txt");
-    if (const auto transcript = recording_files::readText(request.root, r.id, name))
-        o.insert(QStringLiteral("transcript"), *transcript);
-    else if (recording_files::hasFile(request.root, r.id, name))
+    if (const auto transcript = recording_files::readText(request.root, r.id, name)) {
+        const auto part = partOf(args, transcript->size());
+        if (auto *refusal = std::get_if<QJsonObject>(&part))
+            return *refusal;
+        insertPart(o, QStringLiteral("transcript"), *transcript, std::get<Part>(part));
+    } else if (recording_files::hasFile(request.root, r.id, name))
         return error(unreadableTranscript); // listed as having one: say why it cannot be had
     else
         o.insert(QStringLiteral("transcript"), noTranscript);
@@ -415,6 +499,21 @@ QJsonObject offsetProperty()
     return {{QStringLiteral("type"), QStringLiteral("integer")},
             {QStringLiteral("minimum"), 0},
             {QStringLiteral("description"), S::offsetDescription}};
+}
+
+QJsonObject textLimitProperty()
+{
+    return {{QStringLiteral("type"), QStringLiteral("integer")},
+            {QStringLiteral("minimum"), 1},
+            {QStringLiteral("maximum"), int(maxTextLimit)},
+            {QStringLiteral("description"), S::textLimitDescription.arg(defaultTextLimit).arg(maxTextLimit)}};
+}
+
+QJsonObject textOffsetProperty()
+{
+    return {{QStringLiteral("type"), QStringLiteral("integer")},
+            {QStringLiteral("minimum"), 0},
+            {QStringLiteral("description"), S::textOffsetDescription}};
 }
 
 QJsonObject templateProperty()
@@ -462,11 +561,15 @@ const std::array<Tool, 4> &tools()
          &searchRecordings},
         {QStringLiteral("get_summary"), S::summaryDescription,
          {{QStringLiteral("id"), stringProperty(S::idDescription)},
-          {QStringLiteral("template"), templateProperty()}},
+          {QStringLiteral("template"), templateProperty()},
+          {QStringLiteral("offset"), textOffsetProperty()},
+          {QStringLiteral("limit"), textLimitProperty()}},
          {QStringLiteral("id")},
          &getSummary},
         {QStringLiteral("get_transcript"), S::transcriptDescription,
-         {{QStringLiteral("id"), stringProperty(S::idDescription)}},
+         {{QStringLiteral("id"), stringProperty(S::idDescription)},
+          {QStringLiteral("offset"), textOffsetProperty()},
+          {QStringLiteral("limit"), textLimitProperty()}},
          {QStringLiteral("id")},
          &getTranscript},
     }};

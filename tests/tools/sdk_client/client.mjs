@@ -34,6 +34,18 @@ const recordings = [
     },
     files: { 'transcript.txt': '[00:00] 自分：雑談です\n' },
   },
+  {
+    // Longer than the 10 MB the client takes in one message: read in parts.
+    info: {
+      id: '2025-03-06_090000', title: '長い合宿', date: referenceSeconds('2025-03-06T09:00:00+09:00'),
+      duration: 36000, audioName: 'audio.m4a',
+    },
+    files: {
+      'transcript.txt': Array.from({ length: 120000 },
+        (_, i) => `[${String(Math.floor(i / 60)).padStart(2, '0')}:${String(i % 60).padStart(2, '0')}] 相手：` +
+          `${i}番目の発言です。見積もりの話が続きます、😀 ${'長'.repeat(i % 50)}\n`).join(''),
+    },
+  },
 ];
 
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvix-mcp-sdk-'));
@@ -78,18 +90,22 @@ try {
   assert.deepEqual(schemas.get_transcript.required, ['id']);
   assert.equal(schemas.list_recordings.properties.limit.maximum, 200);
 
+  assert.deepEqual(Object.keys(schemas.get_transcript.properties).sort(), ['id', 'limit', 'offset']);
+  assert.equal(schemas.get_transcript.properties.limit.maximum, 200000);
+
   const list = await call('list_recordings', {});
-  assert.deepEqual(list.map((r) => r.id), ['2025-03-05_090000', '2025-03-04_100000']);
-  assert.equal(list[1].title, '定例ミーティング');
-  assert.equal(list[1].dateISO, '2025-03-04T10:00:00+09:00');
-  assert.deepEqual(list[1].summaries, ['議事録']);
-  assert.equal(list[1].hasTranscript, true);
-  assert.deepEqual(list[1].attendees, ['山田 <yamada@example.com>']);
+  assert.deepEqual(list.map((r) => r.id), ['2025-03-06_090000', '2025-03-05_090000', '2025-03-04_100000']);
+  const meeting = list[2];
+  assert.equal(meeting.title, '定例ミーティング');
+  assert.equal(meeting.dateISO, '2025-03-04T10:00:00+09:00');
+  assert.deepEqual(meeting.summaries, ['議事録']);
+  assert.equal(meeting.hasTranscript, true);
+  assert.deepEqual(meeting.attendees, ['山田 <yamada@example.com>']);
 
   const found = await call('search_recordings', { query: '見積もり', limit: 5 });
-  assert.deepEqual(found.map((r) => r.id), ['2025-03-04_100000']);
-  assert.deepEqual(found[0].matchedIn, ['transcript', 'summary:議事録']);
-  assert.equal(found[0].snippets[0].text, '[00:05] 山田：来週までに見積もりを送ります');
+  assert.deepEqual(found.map((r) => r.id), ['2025-03-06_090000', '2025-03-04_100000']);
+  assert.deepEqual(found[1].matchedIn, ['transcript', 'summary:議事録']);
+  assert.equal(found[1].snippets[0].text, '[00:05] 山田：来週までに見積もりを送ります');
 
   const summary = await call('get_summary', { id: '2025-03-04_100000' });
   assert.equal(summary.template, '議事録');
@@ -103,6 +119,25 @@ try {
   const missing = await client.callTool({ name: 'get_transcript', arguments: { id: 'nothing' } }, undefined, timeout);
   assert.equal(missing.isError, true);
   assert.match(textOf(missing), /録音はありません/);
+
+  // A transcript over the client's message bound comes in parts that join
+  // into the file, each ending at a line break, the connection staying up.
+  const long = recordings[2];
+  const whole = long.files['transcript.txt'];
+  const first = await call('get_transcript', { id: long.info.id });
+  assert.equal(first.title, '長い合宿');
+  assert.equal(first.totalLength, whole.length);
+  assert.ok(first.transcript.length <= 10000 && first.transcript.endsWith('\n'), 'a default part ends a line');
+  let joined = '';
+  for (let offset = 0, parts = 0; offset !== undefined; ++parts) {
+    assert.ok(parts < 100, 'the parts come to an end');
+    const part = await call('get_transcript', { id: long.info.id, offset, limit: 1000000 });
+    assert.equal(part.offset, offset);
+    assert.ok(part.transcript.length <= 200000);
+    joined += part.transcript;
+    offset = part.nextOffset;
+  }
+  assert.ok(joined === whole, 'the parts join into the whole transcript');
 
   await client.ping(timeout);
   console.log('PASS: the MCP SDK client connected, listed and called every tool, and closed');
