@@ -399,6 +399,14 @@ private slots:
         search->selectAll();
         QTest::keyClicks(search, QStringLiteral("weekly")); // the memo-less title does not say it
         QCOMPARE(text->text(), QStringLiteral("「weekly」に合う録音はありません"));
+        // A text without a break opportunity wraps inside the view, not off both its sides.
+        search->selectAll();
+        const QString unbroken(300, u'z');
+        QTest::keyClicks(search, unbroken);
+        QCOMPARE(text->text(), QStringLiteral("「%1」に合う録音はありません").arg(unbroken));
+        QVERIFY2(text->minimumSizeHint().width() <= noResults->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(text->minimumSizeHint().width()).arg(noResults->width())));
+        QVERIFY(text->heightForWidth(text->width()) <= noResults->height());
         QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(search, Qt::Key_Backspace);
         QVERIFY(!noResults->isVisible());

@@ -10,6 +10,7 @@
 #include "ui/components/symbols.h"
 #include "ui/components/text_styles.h"
 #include "ui/components/tones.h"
+#include "ui/components/wrap_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -191,9 +192,8 @@ SidebarView::SidebarView(SidebarModel &model, MeetingRecorder &recorder, QWidget
     noResultsTitle->setFont(style::font(style::TextStyle::Title3));
     noResultsTitle->setAlignment(Qt::AlignCenter);
     noResultsColumn->addWidget(noResultsTitle);
-    m_noResultsText = new QLabel(m_noResults);
-    m_noResultsText->setTextFormat(Qt::PlainText);
-    m_noResultsText->setWordWrap(true);
+    // The search text may have no break opportunity: it wraps anywhere.
+    m_noResultsText = new WrapLabel(m_noResults);
     m_noResultsText->setAlignment(Qt::AlignCenter);
     style::setSecondary(m_noResultsText);
     noResultsColumn->addWidget(m_noResultsText);
