@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QTextDocument>
 #include <QKeyEvent>
 #include <QDir>
 #include <QLineEdit>
@@ -410,6 +412,50 @@ private slots:
         QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(search, Qt::Key_Backspace);
         QVERIFY(!noResults->isVisible());
+    }
+
+    // However long a folder's name, the folder list opens no wider than the
+    // sidebar can be, and choosing the folder by keys filters the list.
+    void folderPickerFitsTheSidebar()
+    {
+        const QString longName = QString(300, u'x');
+        const QStringList groups{QStringLiteral("AT&T"), longName};
+        QDateTime date = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QString &group : groups) {
+            Recording r;
+            r.date = date = date.addSecs(-60);
+            r.id = Library::makeId(r.date);
+            r.title = QStringLiteral("<b>%1</b>").arg(group.left(10));
+            r.duration = 60;
+            r.audioName = QStringLiteral("audio.m4a");
+            r.group = group;
+            QDir().mkpath(r.folder());
+            QVERIFY(Library::writeInfo(r).ok());
+        }
+        controller().library().reload();
+
+        auto *picker = window().findChild<QComboBox *>(QStringLiteral("folderPicker"));
+        QVERIFY(picker && picker->isVisible());
+        picker->setFocus();
+        QTest::keyClick(picker, Qt::Key_Space); // opens the list, as a click does
+        QWidget *popup = picker->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QVERIFY2(popup->width() <= window().sidebar().maximumWidth(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(popup->width()).arg(window().sidebar().maximumWidth())));
+        const int at = picker->findData(longName);
+        QVERIFY(at > 0);
+        QCOMPARE(picker->itemData(at, Qt::ToolTipRole).toString(), Qt::convertFromPlainText(longName));
+        while (picker->view()->currentIndex().row() < at)
+            QTest::keyClick(picker->view(), Qt::Key_Down);
+        QTest::keyClick(picker->view(), Qt::Key_Return);
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(picker->currentData().toString(), longName);
+        auto *list = window().findChild<QListView *>(QStringLiteral("recordingList"));
+        QStringList titles;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->model()->flags(list->model()->index(row, 0)) & Qt::ItemIsEnabled)
+                titles << list->model()->index(row, 0).data().toString();
+        QCOMPARE(titles, QStringList{QStringLiteral("<b>%1</b>").arg(longName.left(10))});
     }
 
     // With every banner up, the controls and the title are still where a

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -163,6 +164,10 @@ SidebarView::SidebarView(SidebarModel &model, MeetingRecorder &recorder, QWidget
     m_folders = new QComboBox(this);
     m_folders->setObjectName(QStringLiteral("folderPicker"));
     m_folders->setAccessibleName(strings::sidebar::folderPickerName);
+    // A folder's name may be of any length: its list is never wider than the
+    // sidebar can be, and a long name is cut with "…".
+    m_folders->view()->setTextElideMode(Qt::ElideMiddle);
+    m_folders->view()->window()->setMaximumWidth(maximumWidth());
     header->addWidget(m_folders);
     column->addLayout(header);
 
@@ -273,8 +278,10 @@ void SidebarView::updateFolderPicker()
     m_folders->clear();
     m_folders->addItem(strings::sidebar::allRecordings, QString());
     m_folders->insertSeparator(1);
-    for (const QString &g : groups)
+    for (const QString &g : groups) {
         m_folders->addItem(g, g);
+        m_folders->setItemData(m_folders->count() - 1, Qt::convertFromPlainText(g), Qt::ToolTipRole);
+    }
     const QIcon folder = symbols::icon(QStringLiteral("folder"), 14, secondary(palette()));
     for (int i = 0; i < m_folders->count(); ++i)
         if (i != 1)
