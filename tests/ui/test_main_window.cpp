@@ -414,6 +414,30 @@ private slots:
         QVERIFY(!noResults->isVisible());
     }
 
+    // A page's commands come into the tool bar and go with the page; the
+    // content under the bar stays where it was.
+    void pageCommandsMoveNothing()
+    {
+        const QString id = addRecording(QStringLiteral("週次定例"), QDateTime::currentDateTime().addSecs(-600));
+        controller().library().reload();
+        QLineEdit *search = window().sidebar().searchField();
+        auto *list = window().findChild<QListView *>(QStringLiteral("recordingList"));
+        QVERIFY(list);
+        QTest::qWait(50);
+        const QRect before = inWindow(search);
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QCOMPARE(controller().selection(), std::optional<QString>(id));
+        QTRY_VERIFY(window().findChild<QAction *>(QStringLiteral("pageCommands")));
+        QTest::qWait(50);
+        QCOMPARE(inWindow(search), before);
+
+        controller().setSelection(std::nullopt);
+        QTRY_VERIFY(!window().findChild<QAction *>(QStringLiteral("pageCommands")));
+        QTest::qWait(50);
+        QCOMPARE(inWindow(search), before);
+    }
+
     // However long a folder's name, the folder list opens no wider than the
     // sidebar can be, and choosing the folder by keys filters the list.
     void folderPickerFitsTheSidebar()

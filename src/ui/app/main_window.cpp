@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace harklog {
@@ -256,6 +257,16 @@ MainWindow::MainWindow(RootController &controller, QWidget *parent)
     m_toolBar->setContentsMargins(8, 2, 12, 2);
     auto *lead = new QWidget(m_toolBar);
     lead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    {
+        // As tall as a page's commands (a symbol beside a text) before any
+        // page is there: the first page to come moves nothing either.
+        QToolButton probe;
+        probe.setAutoRaise(true);
+        probe.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        probe.setText(strings::app::ask);
+        symbols::setSymbol(&probe, QStringLiteral("ellipsis.circle"), 16);
+        lead->setMinimumHeight(probe.sizeHint().height());
+    }
     m_toolBar->addWidget(lead);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 
