@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTextDocument>
 #include <QKeyEvent>
 #include <QDir>
@@ -436,6 +438,29 @@ private slots:
         QTRY_VERIFY(!window().findChild<QAction *>(QStringLiteral("pageCommands")));
         QTest::qWait(50);
         QCOMPARE(inWindow(search), before);
+    }
+
+    // A title cut with "…" in its row shows whole, as plain text, in the
+    // row's tool tip; a title that fits has none.
+    void cutTitlesShowWholeInToolTips()
+    {
+        const QString longTitle = QStringLiteral("<b>AT&T</b> ") + QString(2000, u'あ');
+        const QString shortTitle = QStringLiteral("<b>AT&T</b>");
+        const QDateTime now = QDateTime::currentDateTime();
+        addRecording(longTitle, now.addSecs(-600));
+        addRecording(shortTitle, now.addSecs(-1200));
+        controller().library().reload();
+        auto *list = window().findChild<QListView *>(QStringLiteral("recordingList"));
+        QVERIFY(list);
+        const QList<QPair<int, QString>> rows{{1, Qt::convertFromPlainText(longTitle)}, {2, QString()}};
+        for (const auto &[row, tip] : rows) {
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            QHelpEvent help(QEvent::ToolTip, rect.center(), list->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(list->viewport(), &help);
+            QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), tip);
+        }
     }
 
     // However long a folder's name, the folder list opens no wider than the

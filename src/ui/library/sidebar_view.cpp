@@ -22,6 +22,8 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 
 namespace harklog {
@@ -81,9 +83,9 @@ public:
         const int left = r.left() + 12;
         if (!icon.isNull())
             p->drawPixmap(QPoint(left + 3, r.top() + 3 + 4), icon);
-        const int textLeft = left + 18 + 10;
-        const QRect titleRect(textLeft, r.top() + 4, r.right() - 10 - textLeft, 18);
-        QFont titleFont = style::font(13, QFont::Medium);
+        const QRect titleRect = titleRectIn(r);
+        const int textLeft = titleRect.left();
+        const QFont titleFont = this->titleFont();
         p->setFont(titleFont);
         p->setPen(text);
         p->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -96,6 +98,29 @@ public:
                     QFontMetrics(subFont).elidedText(index.data(RecordingListModel::SubtitleRole).toString(),
                                                      Qt::ElideRight, subRect.width()));
         p->restore();
+    }
+
+    // A title cut with "…" shows whole in its tool tip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || index.data(RecordingListModel::KindRole).toString() == u"header")
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString title = index.data().toString();
+        if (QFontMetrics(titleFont()).horizontalAdvance(title) > titleRectIn(option.rect).width())
+            QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(title), view->viewport(), option.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
+private:
+    static QFont titleFont() { return style::font(13, QFont::Medium); }
+
+    static QRect titleRectIn(const QRect &row)
+    {
+        const int textLeft = row.left() + 12 + 18 + 10;
+        return QRect(textLeft, row.top() + 4, row.right() - 10 - textLeft, 18);
     }
 };
 
