@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -257,6 +258,32 @@ private slots:
         // Nothing filed, nothing left to be filed at the next start.
         QCOMPARE(QDir(Library::recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(QDir(paths::capturesRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // At the first start the setup sheet opens over the middle of the window,
+    // wherever the window manager puts the window.
+    void setupSheetOverItsWindow()
+    {
+        if (!m_display)
+            QSKIP("needs Xvfb and openbox");
+        Preferences::instance().setValue(prefs::setupDone, false);
+        Application harklog({QStringLiteral("harklog")});
+        harklog.show();
+        MainWindow &window = harklog.window();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.openSheet() && window.openSheet()->isVisible());
+        QDialog *sheet = window.openSheet();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QTest::qWait(300); // the window manager's last word on both
+        const QPoint offset = sheet->frameGeometry().center() - window.frameGeometry().center();
+        QVERIFY2(std::abs(offset.x()) <= 40 && std::abs(offset.y()) <= 80,
+                 qPrintable(QStringLiteral("sheet %1,%2 %3x%4 over window %5,%6 %7x%8")
+                                .arg(sheet->frameGeometry().x()).arg(sheet->frameGeometry().y())
+                                .arg(sheet->frameGeometry().width()).arg(sheet->frameGeometry().height())
+                                .arg(window.frameGeometry().x()).arg(window.frameGeometry().y())
+                                .arg(window.frameGeometry().width()).arg(window.frameGeometry().height())));
+        sheet->close();
+        Preferences::instance().setValue(prefs::setupDone, true);
     }
 
     void answeredNotificationRecordsInFront_data()

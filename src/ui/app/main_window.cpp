@@ -31,6 +31,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace harklog {
 
@@ -384,6 +385,12 @@ void MainWindow::showSheet()
     }
     if (open)
         return;
+    // Before the window manager has placed the window, a sheet would be
+    // centred over where the window is not: it opens once the window shows.
+    if (isVisible() && windowHandle() && !windowHandle()->isExposed()) {
+        m_sheetAwaitsWindow = true;
+        return;
+    }
     QDialog *dialog = m_sheetFactory ? m_sheetFactory(m_controller, sheet, this) : nullptr;
     if (!dialog) {
         m_controller.sheetClosed(); // not part of this build: nothing stays "open"
@@ -450,6 +457,10 @@ void MainWindow::setDropping(bool dropping)
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Expose && m_sheetAwaitsWindow && watched == windowHandle() && windowHandle()->isExposed()) {
+        m_sheetAwaitsWindow = false;
+        QMetaObject::invokeMethod(this, &MainWindow::showSheet, Qt::QueuedConnection);
+    }
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave && type != QEvent::Drop)
         return QMainWindow::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
