@@ -326,6 +326,11 @@ void MainWindow::showDetail()
         m_detail = nullptr;
         showPageCommands(nullptr);
         m_detailLayout->removeWidget(old);
+        // Hiding the page would pass its focus on along the tab chain, to the
+        // search field with its text selected, where keys meant for the page
+        // would replace the search.
+        if (focusInDetail && focus)
+            focus->clearFocus();
         old->hide();
         // A page saves an edited title and stops playing before it goes.
         if (auto *page = qobject_cast<DetailView *>(old))
