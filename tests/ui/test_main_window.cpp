@@ -1,6 +1,7 @@
 // The application's window driven as a user would, offscreen, with the real
 // recorder on the sound server of scripts/test-env.
 
+#include "fake_claude.h"
 #include "test_env.h"
 
 #include "capture/meeting_recorder.h"
@@ -25,6 +26,8 @@
 #include <QToolButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QTextDocument>
@@ -165,8 +168,33 @@ private slots:
         QVERIFY(seen.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)));
     }
 
+    // The menu's Ctrl+K wins over a text field's own, and asks only while the
+    // `claude` tool is there: without it the menu item is not offered (looked
+    // for again each time the menu opens) and the field keeps its key.
+    void askShortcutFromTextFields_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("claude installed") << true;
+        QTest::newRow("no claude") << false;
+    }
+
     void askShortcutFromTextFields()
     {
+        QFETCH(bool, installed);
+        std::unique_ptr<test::FakeClaude> claude;
+        if (installed)
+            claude = std::make_unique<test::FakeClaude>();
+        QMenu *record = nullptr;
+        for (QAction *menu : window().menuBar()->actions())
+            if (menu->menu() && menu->menu()->actions().contains(m_app->findChild<QAction *>(QStringLiteral("askAction"))))
+                record = menu->menu();
+        QVERIFY(record);
+        record->popup(window().mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(record->isVisible());
+        QAction *ask = m_app->findChild<QAction *>(QStringLiteral("askAction"));
+        QCOMPARE(ask->isEnabled(), installed);
+        record->close();
+
         QSignalSpy asks(&AppEvents::instance(), &AppEvents::showAsk);
         QLineEdit *search = window().findChild<QLineEdit *>(QStringLiteral("searchField"));
         QVERIFY(search);
@@ -176,9 +204,16 @@ private slots:
         search->setText(QStringLiteral("会議"));
         search->setCursorPosition(0);
         press(search, Qt::Key_K, Qt::ControlModifier);
-        QCOMPARE(asks.size(), 1);
+        QCOMPARE(asks.size(), installed ? 1 : 0);
         QCOMPARE(search->text(), QStringLiteral("会議")); // not cut by the field's own Ctrl+K
-        QCOMPARE(controller().sheet(), RootController::Sheet::None); // no claude tool here
+        if (!installed) {
+            QCOMPARE(controller().sheet(), RootController::Sheet::None);
+            return;
+        }
+        QTRY_VERIFY(window().openSheet() && window().openSheet()->isVisible());
+        QCOMPARE(window().openSheet()->objectName(), QStringLiteral("askSheet"));
+        window().openSheet()->reject();
+        QTRY_COMPARE(controller().sheet(), RootController::Sheet::None);
 
         if (!haveSound())
             QSKIP("the memo editor needs a recording: needs the sound server of scripts/test-env");
@@ -189,6 +224,9 @@ private slots:
         memo->setFocus();
         press(memo, Qt::Key_K, Qt::ControlModifier);
         QCOMPARE(asks.size(), 2);
+        QTRY_VERIFY(window().openSheet() && window().openSheet()->isVisible());
+        window().openSheet()->reject();
+        QTRY_COMPARE(controller().sheet(), RootController::Sheet::None);
     }
 
     void sheetsOneAtATime()
