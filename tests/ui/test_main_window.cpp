@@ -1,6 +1,7 @@
 // The application's window driven as a user would, offscreen, with the real
 // recorder on the sound server of scripts/test-env.
 
+#include "fake_claude.h"
 #include "test_env.h"
 
 #include "capture/meeting_recorder.h"
@@ -24,6 +25,12 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QTextDocument>
 #include <QKeyEvent>
 #include <QDir>
 #include <QLineEdit>
@@ -161,8 +168,33 @@ private slots:
         QVERIFY(seen.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)));
     }
 
+    // The menu's Ctrl+K wins over a text field's own, and asks only while the
+    // `claude` tool is there: without it the menu item is not offered (looked
+    // for again each time the menu opens) and the field keeps its key.
+    void askShortcutFromTextFields_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("claude installed") << true;
+        QTest::newRow("no claude") << false;
+    }
+
     void askShortcutFromTextFields()
     {
+        QFETCH(bool, installed);
+        std::unique_ptr<test::FakeClaude> claude;
+        if (installed)
+            claude = std::make_unique<test::FakeClaude>();
+        QMenu *record = nullptr;
+        for (QAction *menu : window().menuBar()->actions())
+            if (menu->menu() && menu->menu()->actions().contains(m_app->findChild<QAction *>(QStringLiteral("askAction"))))
+                record = menu->menu();
+        QVERIFY(record);
+        record->popup(window().mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(record->isVisible());
+        QAction *ask = m_app->findChild<QAction *>(QStringLiteral("askAction"));
+        QCOMPARE(ask->isEnabled(), installed);
+        record->close();
+
         QSignalSpy asks(&AppEvents::instance(), &AppEvents::showAsk);
         QLineEdit *search = window().findChild<QLineEdit *>(QStringLiteral("searchField"));
         QVERIFY(search);
@@ -172,9 +204,16 @@ private slots:
         search->setText(QStringLiteral("会議"));
         search->setCursorPosition(0);
         press(search, Qt::Key_K, Qt::ControlModifier);
-        QCOMPARE(asks.size(), 1);
+        QCOMPARE(asks.size(), installed ? 1 : 0);
         QCOMPARE(search->text(), QStringLiteral("会議")); // not cut by the field's own Ctrl+K
-        QCOMPARE(controller().sheet(), RootController::Sheet::None); // no claude tool here
+        if (!installed) {
+            QCOMPARE(controller().sheet(), RootController::Sheet::None);
+            return;
+        }
+        QTRY_VERIFY(window().openSheet() && window().openSheet()->isVisible());
+        QCOMPARE(window().openSheet()->objectName(), QStringLiteral("askSheet"));
+        window().openSheet()->reject();
+        QTRY_COMPARE(controller().sheet(), RootController::Sheet::None);
 
         if (!haveSound())
             QSKIP("the memo editor needs a recording: needs the sound server of scripts/test-env");
@@ -185,6 +224,9 @@ private slots:
         memo->setFocus();
         press(memo, Qt::Key_K, Qt::ControlModifier);
         QCOMPARE(asks.size(), 2);
+        QTRY_VERIFY(window().openSheet() && window().openSheet()->isVisible());
+        window().openSheet()->reject();
+        QTRY_COMPARE(controller().sheet(), RootController::Sheet::None);
     }
 
     void sheetsOneAtATime()
@@ -399,9 +441,108 @@ private slots:
         search->selectAll();
         QTest::keyClicks(search, QStringLiteral("weekly")); // the memo-less title does not say it
         QCOMPARE(text->text(), QStringLiteral("「weekly」に合う録音はありません"));
+        // A text without a break opportunity wraps inside the view, not off both its sides.
+        search->selectAll();
+        const QString unbroken(300, u'z');
+        QTest::keyClicks(search, unbroken);
+        QCOMPARE(text->text(), QStringLiteral("「%1」に合う録音はありません").arg(unbroken));
+        QVERIFY2(text->minimumSizeHint().width() <= noResults->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(text->minimumSizeHint().width()).arg(noResults->width())));
+        QVERIFY(text->heightForWidth(text->width()) <= noResults->height());
         QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(search, Qt::Key_Backspace);
         QVERIFY(!noResults->isVisible());
+    }
+
+    // A page's commands come into the tool bar and go with the page; the
+    // content under the bar stays where it was.
+    void pageCommandsMoveNothing()
+    {
+        const QString id = addRecording(QStringLiteral("週次定例"), QDateTime::currentDateTime().addSecs(-600));
+        controller().library().reload();
+        QLineEdit *search = window().sidebar().searchField();
+        auto *list = window().findChild<QListView *>(QStringLiteral("recordingList"));
+        QVERIFY(list);
+        QTest::qWait(50);
+        const QRect before = inWindow(search);
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QCOMPARE(controller().selection(), std::optional<QString>(id));
+        QTRY_VERIFY(window().findChild<QAction *>(QStringLiteral("pageCommands")));
+        QTest::qWait(50);
+        QCOMPARE(inWindow(search), before);
+
+        controller().setSelection(std::nullopt);
+        QTRY_VERIFY(!window().findChild<QAction *>(QStringLiteral("pageCommands")));
+        QTest::qWait(50);
+        QCOMPARE(inWindow(search), before);
+    }
+
+    // A title cut with "…" in its row shows whole, as plain text, in the
+    // row's tool tip; a title that fits has none.
+    void cutTitlesShowWholeInToolTips()
+    {
+        const QString longTitle = QStringLiteral("<b>AT&T</b> ") + QString(2000, u'あ');
+        const QString shortTitle = QStringLiteral("<b>AT&T</b>");
+        const QDateTime now = QDateTime::currentDateTime();
+        addRecording(longTitle, now.addSecs(-600));
+        addRecording(shortTitle, now.addSecs(-1200));
+        controller().library().reload();
+        auto *list = window().findChild<QListView *>(QStringLiteral("recordingList"));
+        QVERIFY(list);
+        const QList<QPair<int, QString>> rows{{1, Qt::convertFromPlainText(longTitle)}, {2, QString()}};
+        for (const auto &[row, tip] : rows) {
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            QHelpEvent help(QEvent::ToolTip, rect.center(), list->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(list->viewport(), &help);
+            QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), tip);
+        }
+    }
+
+    // However long a folder's name, the folder list opens no wider than the
+    // sidebar can be, and choosing the folder by keys filters the list.
+    void folderPickerFitsTheSidebar()
+    {
+        const QString longName = QString(300, u'x');
+        const QStringList groups{QStringLiteral("AT&T"), longName};
+        QDateTime date = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QString &group : groups) {
+            Recording r;
+            r.date = date = date.addSecs(-60);
+            r.id = Library::makeId(r.date);
+            r.title = QStringLiteral("<b>%1</b>").arg(group.left(10));
+            r.duration = 60;
+            r.audioName = QStringLiteral("audio.m4a");
+            r.group = group;
+            QDir().mkpath(r.folder());
+            QVERIFY(Library::writeInfo(r).ok());
+        }
+        controller().library().reload();
+
+        auto *picker = window().findChild<QComboBox *>(QStringLiteral("folderPicker"));
+        QVERIFY(picker && picker->isVisible());
+        picker->setFocus();
+        QTest::keyClick(picker, Qt::Key_Space); // opens the list, as a click does
+        QWidget *popup = picker->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QVERIFY2(popup->width() <= window().sidebar().maximumWidth(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(popup->width()).arg(window().sidebar().maximumWidth())));
+        const int at = picker->findData(longName);
+        QVERIFY(at > 0);
+        QCOMPARE(picker->itemData(at, Qt::ToolTipRole).toString(), Qt::convertFromPlainText(longName));
+        while (picker->view()->currentIndex().row() < at)
+            QTest::keyClick(picker->view(), Qt::Key_Down);
+        QTest::keyClick(picker->view(), Qt::Key_Return);
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(picker->currentData().toString(), longName);
+        auto *list = window().findChild<QListView *>(QStringLiteral("recordingList"));
+        QStringList titles;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->model()->flags(list->model()->index(row, 0)) & Qt::ItemIsEnabled)
+                titles << list->model()->index(row, 0).data().toString();
+        QCOMPARE(titles, QStringList{QStringLiteral("<b>%1</b>").arg(longName.left(10))});
     }
 
     // With every banner up, the controls and the title are still where a

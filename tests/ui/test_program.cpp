@@ -16,6 +16,10 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -257,6 +261,84 @@ private slots:
         // Nothing filed, nothing left to be filed at the next start.
         QCOMPARE(QDir(Library::recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(QDir(paths::capturesRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // At the first start the setup sheet opens over the middle of the window,
+    // wherever the window manager puts the window.
+    void setupSheetOverItsWindow()
+    {
+        if (!m_display)
+            QSKIP("needs Xvfb and openbox");
+        Preferences::instance().setValue(prefs::setupDone, false);
+        Application harklog({QStringLiteral("harklog")});
+        harklog.show();
+        MainWindow &window = harklog.window();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.openSheet() && window.openSheet()->isVisible());
+        QDialog *sheet = window.openSheet();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QTest::qWait(300); // the window manager's last word on both
+        const QPoint offset = sheet->frameGeometry().center() - window.frameGeometry().center();
+        QVERIFY2(std::abs(offset.x()) <= 40 && std::abs(offset.y()) <= 80,
+                 qPrintable(QStringLiteral("sheet %1,%2 %3x%4 over window %5,%6 %7x%8")
+                                .arg(sheet->frameGeometry().x()).arg(sheet->frameGeometry().y())
+                                .arg(sheet->frameGeometry().width()).arg(sheet->frameGeometry().height())
+                                .arg(window.frameGeometry().x()).arg(window.frameGeometry().y())
+                                .arg(window.frameGeometry().width()).arg(window.frameGeometry().height())));
+        sheet->close();
+        Preferences::instance().setValue(prefs::setupDone, true);
+    }
+
+    // When the page that has the keyboard goes (a recording starts, the
+    // recording is filed), no text field takes the keys in its place: the
+    // search text is neither selected nor replaced by what is typed next.
+    void pageGoingGivesNoFieldTheKeys()
+    {
+        if (!m_display)
+            QSKIP("needs Xvfb and openbox");
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the sound server of scripts/test-env");
+        QDir(Library::recordingsRoot()).removeRecursively();
+        Recording r;
+        r.date = QDateTime::currentDateTime().addSecs(-600);
+        r.id = Library::makeId(r.date);
+        r.title = QStringLiteral("weekly review");
+        r.duration = 600;
+        r.audioName = QStringLiteral("audio.m4a");
+        QDir().mkpath(r.folder());
+        QVERIFY(Library::writeInfo(r).ok());
+
+        Application harklog({QStringLiteral("harklog"), QStringLiteral("-snapshot")});
+        harklog.show();
+        MainWindow &window = harklog.window();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+        QTRY_COMPARE(harklog.library().items().size(), 1);
+        QLineEdit *search = window.findChild<QLineEdit *>(QStringLiteral("searchField"));
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("review"));
+        auto *list = window.findChild<QListView *>(QStringLiteral("recordingList"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QCOMPARE(harklog.controller().selection(), std::optional<QString>(r.id));
+        QWidget *slider = nullptr;
+        QTRY_VERIFY((slider = window.findChild<QWidget *>(QStringLiteral("playerSlider"))) && slider->isVisible());
+        slider->setFocus(Qt::TabFocusReason); // the keyboard in the page, as Tab brings it there
+        QTRY_VERIFY(slider->hasFocus());
+
+        for (const bool recording : {true, false}) {
+            QSignalSpy filed(&harklog.controller(), &RootController::filed);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&window),
+                            Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(harklog.controller().recorder().recording(), recording);
+            if (!recording)
+                QTRY_COMPARE_WITH_TIMEOUT(filed.size(), 1, 60000);
+            QTest::qWait(100);
+            QVERIFY2(!search->hasFocus() && !search->hasSelectedText(), recording ? "started" : "filed");
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&window),
+                            Qt::Key_X);
+            QCOMPARE(search->text(), QStringLiteral("review"));
+        }
     }
 
     void answeredNotificationRecordsInFront_data()

@@ -144,6 +144,29 @@ private slots:
         QCOMPARE(SidebarModel::rowSymbol(r), QStringLiteral("person.2.wave.2"));
     }
 
+    // A title written by another program may hold line breaks; the row's one
+    // line shows all of it.
+    void titleOnOneLine_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("LF") << QStringLiteral("改行\nのある\n題名") << QStringLiteral("改行 のある 題名");
+        QTest::newRow("CRLF") << QStringLiteral("週次\r\n定例") << QStringLiteral("週次 定例");
+        QTest::newRow("CR") << QStringLiteral("a\rb") << QStringLiteral("a b");
+        QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c\u0085d")
+                                                      << QStringLiteral("a b c d");
+        QTest::newRow("tab and blanks kept") << QStringLiteral("a\tb  c") << QStringLiteral("a\tb  c");
+    }
+
+    void titleOnOneLine()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, row);
+        Recording r;
+        r.title = title;
+        QCOMPARE(SidebarModel::rowTitle(r), row);
+    }
+
     // A direction mark in a folder stays inside it: joined with the time and
     // length, the folder is isolated, and "· 45分" is drawn where it was,
     // left to right. The stored text is unchanged.

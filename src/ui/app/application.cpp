@@ -194,6 +194,15 @@ void Application::buildMenus()
     record->addAction(m_ask);
     record->addSeparator();
     record->addAction(m_sound);
+    // Asking needs the `claude` tool: offered only while it is there, looked
+    // for again when the menu opens and when the program comes back to the front.
+    auto offerAsk = [this] { m_ask->setEnabled(m_controller->canAsk()); };
+    offerAsk();
+    connect(record, &QMenu::aboutToShow, this, offerAsk);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [offerAsk](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            offerAsk();
+    });
 
     const QString native = m_toggle->shortcut().toString(QKeySequence::NativeText);
     m_window->sidebar().setShortcutTexts(native, m_import->shortcut().toString(QKeySequence::NativeText));

@@ -29,7 +29,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace harklog {
 
@@ -256,6 +258,16 @@ MainWindow::MainWindow(RootController &controller, QWidget *parent)
     m_toolBar->setContentsMargins(8, 2, 12, 2);
     auto *lead = new QWidget(m_toolBar);
     lead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    {
+        // As tall as a page's commands (a symbol beside a text) before any
+        // page is there: the first page to come moves nothing either.
+        QToolButton probe;
+        probe.setAutoRaise(true);
+        probe.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        probe.setText(strings::app::ask);
+        symbols::setSymbol(&probe, QStringLiteral("ellipsis.circle"), 16);
+        lead->setMinimumHeight(probe.sizeHint().height());
+    }
     m_toolBar->addWidget(lead);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 
@@ -314,6 +326,11 @@ void MainWindow::showDetail()
         m_detail = nullptr;
         showPageCommands(nullptr);
         m_detailLayout->removeWidget(old);
+        // Hiding the page would pass its focus on along the tab chain, to the
+        // search field with its text selected, where keys meant for the page
+        // would replace the search.
+        if (focusInDetail && focus)
+            focus->clearFocus();
         old->hide();
         // A page saves an edited title and stops playing before it goes.
         if (auto *page = qobject_cast<DetailView *>(old))
@@ -373,6 +390,12 @@ void MainWindow::showSheet()
     }
     if (open)
         return;
+    // Before the window manager has placed the window, a sheet would be
+    // centred over where the window is not: it opens once the window shows.
+    if (isVisible() && windowHandle() && !windowHandle()->isExposed()) {
+        m_sheetAwaitsWindow = true;
+        return;
+    }
     QDialog *dialog = m_sheetFactory ? m_sheetFactory(m_controller, sheet, this) : nullptr;
     if (!dialog) {
         m_controller.sheetClosed(); // not part of this build: nothing stays "open"
@@ -439,6 +462,10 @@ void MainWindow::setDropping(bool dropping)
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Expose && m_sheetAwaitsWindow && watched == windowHandle() && windowHandle()->isExposed()) {
+        m_sheetAwaitsWindow = false;
+        QMetaObject::invokeMethod(this, &MainWindow::showSheet, Qt::QueuedConnection);
+    }
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave && type != QEvent::Drop)
         return QMainWindow::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);

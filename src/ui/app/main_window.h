@@ -72,6 +72,7 @@ private:
     QVBoxLayout *m_detailLayout;
     QWidget *m_detail = nullptr;
     QPointer<QDialog> m_sheet;
+    bool m_sheetAwaitsWindow = false;
     QToolBar *m_toolBar;
     QPointer<QAction> m_pageCommands;
 

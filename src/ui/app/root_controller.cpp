@@ -47,7 +47,7 @@ RootController::RootController(Library &library, Environment environment, QObjec
     connect(&events, &AppEvents::showSetup, this, [this] { openSheet(Sheet::Setup); });
     connect(&events, &AppEvents::showConnect, this, [this] { openSheet(Sheet::Connect); });
     connect(&events, &AppEvents::showAsk, this, [this] {
-        if (m_env.claudeAvailable && m_env.claudeAvailable())
+        if (canAsk())
             openSheet(Sheet::Ask);
     });
     updateDetail();

@@ -56,6 +56,8 @@ public:
     Library &library() { return m_library; }
     MeetingRecorder &recorder() { return m_recorder; }
     SidebarModel &sidebar() { return m_sidebar; }
+    // Whether the `claude` tool is there to answer questions now.
+    bool canAsk() const { return m_env.claudeAvailable && m_env.claudeAvailable(); }
 
     // Once, when the window is first shown. Ends by filing, in the background,
     // the recordings a run that did not end left behind (the notice tells).

@@ -6,6 +6,7 @@
 #include "common/time.h"
 #include "library/library.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -360,7 +361,12 @@ QString SidebarModel::whenText(const QDateTime &date, const QDateTime &now)
 
 QString SidebarModel::rowTitle(const Recording &recording)
 {
-    return recording.title.isEmpty() ? strings::sidebar::untitled : recording.title;
+    if (recording.title.isEmpty())
+        return strings::sidebar::untitled;
+    // A row has one line: a title written elsewhere with line breaks reads on it whole.
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"));
+    QString title = recording.title;
+    return title.replace(breaks, QStringLiteral(" "));
 }
 
 QString SidebarModel::rowSubtitle(const Recording &recording, const QDateTime &now)

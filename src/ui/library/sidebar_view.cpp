@@ -10,6 +10,7 @@
 #include "ui/components/symbols.h"
 #include "ui/components/text_styles.h"
 #include "ui/components/tones.h"
+#include "ui/components/wrap_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,7 +20,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 
 namespace harklog {
@@ -79,9 +83,9 @@ public:
         const int left = r.left() + 12;
         if (!icon.isNull())
             p->drawPixmap(QPoint(left + 3, r.top() + 3 + 4), icon);
-        const int textLeft = left + 18 + 10;
-        const QRect titleRect(textLeft, r.top() + 4, r.right() - 10 - textLeft, 18);
-        QFont titleFont = style::font(13, QFont::Medium);
+        const QRect titleRect = titleRectIn(r);
+        const int textLeft = titleRect.left();
+        const QFont titleFont = this->titleFont();
         p->setFont(titleFont);
         p->setPen(text);
         p->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -94,6 +98,29 @@ public:
                     QFontMetrics(subFont).elidedText(index.data(RecordingListModel::SubtitleRole).toString(),
                                                      Qt::ElideRight, subRect.width()));
         p->restore();
+    }
+
+    // A title cut with "…" shows whole in its tool tip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || index.data(RecordingListModel::KindRole).toString() == u"header")
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString title = index.data().toString();
+        if (QFontMetrics(titleFont()).horizontalAdvance(title) > titleRectIn(option.rect).width())
+            QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(title), view->viewport(), option.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
+private:
+    static QFont titleFont() { return style::font(13, QFont::Medium); }
+
+    static QRect titleRectIn(const QRect &row)
+    {
+        const int textLeft = row.left() + 12 + 18 + 10;
+        return QRect(textLeft, row.top() + 4, row.right() - 10 - textLeft, 18);
     }
 };
 
@@ -162,6 +189,10 @@ SidebarView::SidebarView(SidebarModel &model, MeetingRecorder &recorder, QWidget
     m_folders = new QComboBox(this);
     m_folders->setObjectName(QStringLiteral("folderPicker"));
     m_folders->setAccessibleName(strings::sidebar::folderPickerName);
+    // A folder's name may be of any length: its list is never wider than the
+    // sidebar can be, and a long name is cut with "…".
+    m_folders->view()->setTextElideMode(Qt::ElideMiddle);
+    m_folders->view()->window()->setMaximumWidth(maximumWidth());
     header->addWidget(m_folders);
     column->addLayout(header);
 
@@ -191,9 +222,8 @@ SidebarView::SidebarView(SidebarModel &model, MeetingRecorder &recorder, QWidget
     noResultsTitle->setFont(style::font(style::TextStyle::Title3));
     noResultsTitle->setAlignment(Qt::AlignCenter);
     noResultsColumn->addWidget(noResultsTitle);
-    m_noResultsText = new QLabel(m_noResults);
-    m_noResultsText->setTextFormat(Qt::PlainText);
-    m_noResultsText->setWordWrap(true);
+    // The search text may have no break opportunity: it wraps anywhere.
+    m_noResultsText = new WrapLabel(m_noResults);
     m_noResultsText->setAlignment(Qt::AlignCenter);
     style::setSecondary(m_noResultsText);
     noResultsColumn->addWidget(m_noResultsText);
@@ -273,8 +303,10 @@ void SidebarView::updateFolderPicker()
     m_folders->clear();
     m_folders->addItem(strings::sidebar::allRecordings, QString());
     m_folders->insertSeparator(1);
-    for (const QString &g : groups)
+    for (const QString &g : groups) {
         m_folders->addItem(g, g);
+        m_folders->setItemData(m_folders->count() - 1, Qt::convertFromPlainText(g), Qt::ToolTipRole);
+    }
     const QIcon folder = symbols::icon(QStringLiteral("folder"), 14, secondary(palette()));
     for (int i = 0; i < m_folders->count(); ++i)
         if (i != 1)

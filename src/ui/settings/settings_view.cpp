@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace harklog {
@@ -315,6 +316,11 @@ SettingsWindow::SettingsWindow(ModelFactory makeModels, QWidget *parent)
     new QVBoxLayout(this);
     build();
     resize(680, 560);
+    // Closed from the keyboard too, as the desktop's other windows of settings are.
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+        auto *shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 void SettingsWindow::build()

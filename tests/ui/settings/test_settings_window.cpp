@@ -196,6 +196,27 @@ private slots:
     // Closing the window and opening it again starts from the stored values:
     // a token typed and not saved is gone, no rule is selected, and a value
     // another program wrote meanwhile shows.
+    // The window closes from the keyboard, also while a text field has the keys.
+    void closesFromTheKeyboard_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::newRow("Escape") << QKeyCombination(Qt::Key_Escape);
+        QTest::newRow("Ctrl+W") << QKeyCombination(Qt::ControlModifier, Qt::Key_W);
+    }
+
+    void closesFromTheKeyboard()
+    {
+        QFETCH(QKeyCombination, key);
+        auto w = open(m_idle);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->tabs()->setCurrentIndex(1);
+        auto *channel = find<QLineEdit>(w.get(), "slackChannelField");
+        channel->setFocus();
+        QTest::keyClick(channel, key.key(), key.keyboardModifiers());
+        QTRY_VERIFY(!w->isVisible());
+    }
+
     void reopeningStartsAfresh()
     {
         QVERIFY(QCoro::waitFor(keychain::writeAsync(keychain::notionTokenAccount, std::nullopt)).ok());
