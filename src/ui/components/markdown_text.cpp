@@ -65,16 +65,6 @@ int spaceAbove(markdown::LineKind kind)
 
 QFont markerFont() { return style::font(bodySize, QFont::Normal, style::Digits::Monospaced); }
 
-qreal lineHeight(const QFont &font)
-{
-    QTextLayout sample(QStringLiteral("あA0"), font);
-    sample.beginLayout();
-    QTextLine line = sample.createLine();
-    line.setLineWidth(1000);
-    sample.endLayout();
-    return line.height();
-}
-
 // Where the text of an item starts, from the line's inset.
 qreal hang(const markdown::Line &line, int boxSize)
 {

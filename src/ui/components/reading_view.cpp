@@ -882,4 +882,14 @@ qreal ReadingView::layoutText(Piece &piece, const QString &text, const QFont &fo
     return any ? y - spacing : 0;
 }
 
+qreal ReadingView::lineHeight(const QFont &font)
+{
+    QTextLayout sample(QStringLiteral("あA0"), font);
+    sample.beginLayout();
+    QTextLine line = sample.createLine();
+    line.setLineWidth(1000);
+    sample.endLayout();
+    return line.height();
+}
+
 } // namespace harklog

@@ -57,6 +57,9 @@ public:
     std::optional<std::pair<int, int>> focusedAnchor() const { return m_focusAnchor; }
 
 protected:
+    // The height of one laid-out line of text in `font`, Japanese and Latin alike.
+    static qreal lineHeight(const QFont &font);
+
     struct Anchor {
         int piece = 0;
         int from = 0;

@@ -25,16 +25,6 @@ QFont bodyFont() { return style::font(14); }
 QFont nameFont() { return style::font(12, QFont::DemiBold); }
 QFont timeFont() { return style::font(style::TextStyle::Caption, style::Digits::Monospaced); }
 
-qreal lineHeight(const QFont &font)
-{
-    QTextLayout sample(QStringLiteral("あA0"), font);
-    sample.beginLayout();
-    QTextLine line = sample.createLine();
-    line.setLineWidth(1000);
-    sample.endLayout();
-    return line.height();
-}
-
 } // namespace
 
 TranscriptView::TranscriptView(QWidget *parent) : ReadingView(parent)
