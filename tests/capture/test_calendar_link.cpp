@@ -489,5 +489,6 @@ private slots:
     }
 };
 
-HARKLOG_TEST_MAIN_IMPL(TestCalendarLink, QGuiApplication)
+// A bus of its own for the stand-in notification server.
+HARKLOG_TEST_MAIN_WITH(TestCalendarLink, QGuiApplication, harklog::test::usePrivateSessionBus())
 #include "test_calendar_link.moc"

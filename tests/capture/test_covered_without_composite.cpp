@@ -13,11 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <cstdlib>
-#include <string>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 using namespace harklog;
 
@@ -26,31 +22,8 @@ namespace {
 // Starts Xvfb without Composite, gone with this process, and points DISPLAY at it.
 void startPlainServer()
 {
-    if (!test::haveTool(QStringLiteral("Xvfb")))
-        return;
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        ::close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-extension", "Composite",
-                 "-nolisten", "tcp", static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string display;
-    char c;
-    while (pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-        display += c;
-    ::close(fds[0]);
-    if (!display.empty()) {
-        ::setenv("DISPLAY", (':' + display).c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (test::usePrivateDisplay({QStringLiteral("-extension"), QStringLiteral("Composite")}))
         ::setenv("HARKLOG_PLAIN_X", "1", 1);
-    }
 }
 
 class PlainWindow : public QRasterWindow {

@@ -1,4 +1,4 @@
-// The slide sampler on the Xvfb screen of scripts/test-env, with and without a
+// The slide sampler on an Xvfb screen of its own, with and without a
 // window manager (openbox), against plain X11 windows whose class or title marks
 // them as a meeting.
 #include "capture/screen_sampler.h"
@@ -163,7 +163,7 @@ private slots:
     void initTestCase()
     {
         if (!x11::screenCapturePermitted())
-            QSKIP("needs the X server of scripts/test-env");
+            QSKIP("needs Xvfb");
     }
     void cleanup() { stopWindowManager(); }
 
@@ -316,5 +316,7 @@ private slots:
     }
 };
 
-HARKLOG_TEST_MAIN_IMPL(TestScreenSampler, QGuiApplication)
+// An X server of its own: the window manager it starts and the windows it
+// makes would change what every other test on the shared display sees.
+HARKLOG_TEST_MAIN_WITH(TestScreenSampler, QGuiApplication, harklog::test::usePrivateDisplay())
 #include "test_screen_sampler.moc"

@@ -155,5 +155,6 @@ private:
     QString m_file;
 };
 
-HARKLOG_TEST_GUIAPP_MAIN(TestDesktop)
+// A bus of its own for the stand-in file manager.
+HARKLOG_TEST_MAIN_WITH(TestDesktop, QGuiApplication, harklog::test::usePrivateSessionBus())
 #include "test_desktop.moc"

@@ -5,6 +5,7 @@
 #include "platform/http/http_strings.h"
 
 #include <QCoro/QCoroTask>
+#include <QProcess>
 #include <QTcpServer>
 
 using namespace harklog;
@@ -15,6 +16,18 @@ namespace {
 Result<http::Response> sendNow(http::Request request)
 {
     return QCoro::waitFor(http::send(std::move(request)));
+}
+
+// A program that speaks https once and quits as the program does, returning
+// from main: the manager's connection thread winds down at exit.
+int speakHttpsAndQuit(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    HttpsServer server;
+    if (!server.start())
+        return 2;
+    const auto res = sendNow({server.url()});
+    return res.ok() && res.value().status == 200 ? 0 : 3;
 }
 
 } // namespace
@@ -155,6 +168,18 @@ private slots:
         QCOMPARE(res.value().body.size(), 10000);
     }
 
+    void quitAfterHttpsIsClean()
+    {
+        QProcess program;
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
+        QVERIFY(program.waitForFinished(60000));
+        const QByteArray said = program.readAllStandardError();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        // Qt complains before the heap goes wrong, on every run, not only on those that crash.
+        QVERIFY2(!said.contains("QObject::connect"), said.constData());
+    }
+
     void httpsAddressIsJudgedOnTheRawText_data()
     {
         QTest::addColumn<QString>("raw");
@@ -178,5 +203,14 @@ private:
     HttpsServer m_server;
 };
 
-HARKLOG_TEST_MAIN(TestHttp)
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
+        return speakHttpsAndQuit(argc, argv); // inside the test's environment
+    harklog::test::isolateEnvironment();
+    QCoreApplication app(argc, argv);
+    TestHttp tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "test_http.moc"

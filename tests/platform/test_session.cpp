@@ -122,5 +122,6 @@ private slots:
     }
 };
 
-HARKLOG_TEST_MAIN(TestSession)
+// A bus of its own for the stand-in portal and the single-instance names.
+HARKLOG_TEST_MAIN_WITH(TestSession, QCoreApplication, harklog::test::usePrivateSessionBus())
 #include "test_session.moc"

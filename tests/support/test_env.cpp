@@ -4,9 +4,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace harklog::test {
 
@@ -72,6 +77,82 @@ int run(const QString &program, const QStringList &args, QByteArray *output, int
 bool haveTool(const QString &program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+namespace {
+
+std::vector<pid_t> g_servers;
+
+void stopServers()
+{
+    for (const pid_t pid : g_servers)
+        ::kill(pid, SIGTERM);
+}
+
+// Starts `argv` (whose `{fd}` is replaced by the number of a pipe it writes its
+// address to), gone with this process, and returns the first line it writes.
+std::string startServer(std::vector<std::string> argv)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    for (std::string &arg : argv) {
+        if (const auto at = arg.find("{fd}"); at != std::string::npos)
+            arg.replace(at, 4, std::to_string(fds[1]));
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::close(fds[0]);
+        std::vector<char *> args;
+        for (std::string &a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string line;
+    char c = 0;
+    while (pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    ::close(fds[0]);
+    if (pid > 0) {
+        if (g_servers.empty())
+            std::atexit(stopServers);
+        g_servers.push_back(pid);
+    }
+    return line;
+}
+
+} // namespace
+
+bool usePrivateSessionBus()
+{
+    if (!haveTool(QStringLiteral("dbus-daemon")))
+        return false;
+    const std::string address = startServer({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                             "--address=unix:tmpdir=" + QFile::encodeName(g_root).toStdString(),
+                                             "--print-address={fd}"});
+    if (address.empty())
+        return false;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    return true;
+}
+
+bool usePrivateDisplay(const QStringList &extraArgs)
+{
+    if (!haveTool(QStringLiteral("Xvfb")))
+        return false;
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+    for (const QString &arg : extraArgs)
+        argv.push_back(arg.toStdString());
+    const std::string display = startServer(std::move(argv));
+    if (display.empty())
+        return false;
+    ::setenv("DISPLAY", (':' + display).c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
 }
 
 } // namespace harklog::test

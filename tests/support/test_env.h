@@ -20,6 +20,20 @@ int run(const QString &program, const QStringList &args, QByteArray *output = nu
 // True when `program` can be found on PATH.
 bool haveTool(const QString &program);
 
+// Gives this process (and its children) a session bus of its own, for tests
+// that own a well-known name (a stand-in portal, notification server or file
+// manager): on the one bus of scripts/test-env, tests running beside them would
+// fight over the name or talk to the stand-in. Before the application object
+// exists; the bus goes with the process. False (and the shared bus kept) when
+// dbus-daemon cannot start.
+bool usePrivateSessionBus();
+
+// Starts an Xvfb of this process's own with `extraArgs` and points DISPLAY at
+// it (Qt on xcb), for tests that change or read the state of the whole display
+// (a window manager, the list of top-level windows). Before the application
+// object exists; the server goes with the process. False when it cannot start.
+bool usePrivateDisplay(const QStringList &extraArgs = {});
+
 } // namespace harklog::test
 
 // Like QTEST_GUILESS_MAIN / QTEST_MAIN, but inside the private environment.

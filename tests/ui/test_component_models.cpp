@@ -291,6 +291,9 @@ private slots:
     }
 };
 
-HARKLOG_TEST_OFFSCREEN_MAIN(TestComponentModels, QGuiApplication)
+// A bus of its own: the stand-in portal would fight over its name with other
+// tests' and tell every other test's windows to turn dark.
+HARKLOG_TEST_MAIN_WITH(TestComponentModels, QGuiApplication,
+                       (qputenv("QT_QPA_PLATFORM", "offscreen"), harklog::test::usePrivateSessionBus()))
 
 #include "test_component_models.moc"

@@ -425,6 +425,7 @@ int main(int argc, char *argv[])
         return runProgram(argc, argv, QString::fromLocal8Bit(argv[2])); // inside the test's environment
     harklog::test::isolateEnvironment();
     startDisplay();
+    harklog::test::usePrivateSessionBus(); // for the stand-in notification server, the child's too
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestProgram tc;

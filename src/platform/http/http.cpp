@@ -14,12 +14,17 @@ namespace harklog::http {
 
 QNetworkAccessManager &manager()
 {
-    // One manager for the process, owned by the application object so it goes
-    // before Qt's network internals at exit.
+    // One manager for the process. It must go while the application object is
+    // still whole: its connection thread closes the kept-alive TLS connections
+    // on the way out, and Qt deletes its TLS backends as soon as the
+    // application object signals its destruction, before its children go. A
+    // child of the application would close them with the backends gone (heap
+    // corruption at quit); a post routine runs first thing in its destructor.
     static QPointer<QNetworkAccessManager> nam;
     if (!nam) {
-        nam = new QNetworkAccessManager(QCoreApplication::instance());
+        nam = new QNetworkAccessManager;
         nam->setAutoDeleteReplies(false);
+        qAddPostRoutine([] { delete nam.data(); });
     }
     return *nam;
 }
