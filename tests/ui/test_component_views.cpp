@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -649,6 +650,22 @@ private slots:
             QVERIFY2(seen.contains(row), qPrintable(QStringLiteral("row %1 at %2, seen %3..%4").arg(place.row).arg(row.top()).arg(seen.top()).arg(seen.bottom())));
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->anchorRect(place.row).center());
             QCOMPARE(seeks.last(), double(place.row));
+        }
+
+        // Turned with the wheel, the page shows on screen what its rows are
+        // at each step, nothing left over from before.
+        bar->setValue(bar->maximum() / 2);
+        QTest::qWait(50);
+        for (int step = 0; step < 4; ++step) {
+            const QPoint inside = area.viewport()->rect().center();
+            QWheelEvent turn(inside, area.viewport()->mapToGlobal(inside), {}, QPoint(0, -120), Qt::NoButton, {},
+                             Qt::NoScrollPhase, false);
+            QApplication::sendEvent(area.viewport(), &turn);
+            QTest::qWait(50);
+            const QImage shown = area.screen()->grabWindow(area.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage drawn = area.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), drawn.size());
+            QVERIFY2(shown == drawn, qPrintable(QStringLiteral("step %1: the screen differs from the rows").arg(step)));
         }
     }
 

@@ -283,8 +283,10 @@ void ReadingView::applyGeometry()
         if (height != this->height() || minimumHeight() != height)
             setFixedHeight(height);
         updateGeometry();
-        if (total > maxFitHeight)
+        if (total > maxFitHeight) {
+            followPage();
             viewport()->update();
+        }
         return;
     }
     QScrollBar *bar = verticalScrollBar();
@@ -315,6 +317,27 @@ void ReadingView::resizeEvent(QResizeEvent *event)
         viewport()->update();
     }
     applyGeometry();
+}
+
+void ReadingView::followPage()
+{
+    // The page scrolls by moving its content, which moves this view's
+    // pixels along without telling it: when rows are mapped onto fewer
+    // pixels, every step of the page shows other rows, so paint anew.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() && area->widget()->isAncestorOf(this)) {
+            QScrollBar *bar = area->verticalScrollBar();
+            if (bar == m_pageBar)
+                return;
+            if (m_pageBar)
+                disconnect(m_pageBar, nullptr, this, nullptr);
+            m_pageBar = bar;
+            connect(bar, &QScrollBar::valueChanged, this, [this] {
+                if (m_fit && contentHeight() > maxFitHeight)
+                    viewport()->update();
+            });
+            return;
+        }
 }
 
 void ReadingView::moveEvent(QMoveEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QPointer>
 #include <QTextLayout>
 
 #include <functional>
@@ -169,6 +170,7 @@ private:
     Place moved(Place from, int key);
     void activate(int row, int anchor);
     void selectionToX11() const;
+    void followPage();
 
     bool m_fit = false;
     int m_count = 0;
@@ -178,6 +180,7 @@ private:
     mutable int m_dirtyFrom = 0;
     QHash<int, std::shared_ptr<Row>> m_cache;
     bool m_geometryQueued = false;
+    QPointer<QScrollBar> m_pageBar; // the scrolled page's, while rows are mapped onto fewer pixels
 
     std::optional<Place> m_anchorPlace; // where the selection started
     Place m_cursor;
