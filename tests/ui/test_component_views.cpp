@@ -15,6 +15,7 @@
 #include "ui/components/tab_strip.h"
 #include "ui/components/wrap_label.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -421,6 +422,54 @@ private slots:
         QVERIFY(ownNamePixels(Qt::black) > 0);
         Appearance::instance().setColorScheme(ColorScheme::Dark);
         QTRY_VERIFY(ownNamePixels(Qt::white) > 0);
+    }
+
+    // A screen reader reads what is in sight of a transcript or a summary,
+    // with the speakers, times and list markers, and follows the scrolling.
+    void readingViewsSpeak()
+    {
+        QString said;
+        for (int i = 0; i < 300; ++i)
+            said += QStringLiteral("[%1:%2] %3：%4番目の発言です。\n")
+                        .arg(i / 60)
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 2 ? QStringLiteral("田中") : QStringLiteral("自分"))
+                        .arg(i);
+        TranscriptView transcript;
+        transcript.setAccessibleName(QStringLiteral("文字起こし"));
+        transcript.setText(said);
+        MarkdownText summary;
+        summary.setText(QStringLiteral("## 要点\n- 予算は **5%** 増\n12) 資料を送る"));
+        for (QWidget *w : {static_cast<QWidget *>(&transcript), static_cast<QWidget *>(&summary)}) {
+            w->resize(500, 300);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+        }
+
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(&transcript);
+        QVERIFY(reader);
+        QCOMPARE(reader->role(), QAccessible::Document);
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("文字起こし"));
+        QVERIFY(reader->state().readOnly);
+        QString value = reader->text(QAccessible::Value);
+        QVERIFY2(value.startsWith(QStringLiteral("自分  0:00 0番目の発言です。\n田中  0:01 1番目の発言です。")), qPrintable(value));
+        QVERIFY(!value.contains(QStringLiteral("299番目")));
+        QAccessibleTextInterface *text = reader->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), int(value.size()));
+        QCOMPARE(text->text(0, text->characterCount()), value);
+
+        // Scrolled to the end, it reads the last turns.
+        for (int i = 0; i < 2; ++i) { // the height settles once rows are laid out
+            transcript.verticalScrollBar()->setValue(transcript.verticalScrollBar()->maximum());
+            QApplication::processEvents();
+        }
+        value = reader->text(QAccessible::Value);
+        QVERIFY2(value.endsWith(QStringLiteral("田中  4:59 299番目の発言です。")), qPrintable(value.right(200)));
+        QVERIFY(!value.contains(QStringLiteral("自分  0:00")));
+
+        const QString read = QAccessible::queryAccessibleInterface(&summary)->text(QAccessible::Value);
+        QCOMPARE(read, QStringLiteral("要点\n予算は 5% 増\n12) 資料を送る"));
     }
 
     // A selection is on the turns' texts only: names and times are neither

@@ -54,6 +54,11 @@ public:
     qint64 contentHeight();
     int rowCount() const { return m_count; }
 
+    // The rows in sight as a reader would say them: each row's parts (a
+    // speaker, a time, a marker, the text) joined, one row a line. What a
+    // screen reader reads.
+    QString visibleText();
+
     // The anchor Tab has reached, if any: its row and its index in the row.
     std::optional<std::pair<int, int>> focusedAnchor() const { return m_focusAnchor; }
 
