@@ -459,11 +459,11 @@ private slots:
         QCOMPARE(text->characterCount(), int(value.size()));
         QCOMPARE(text->text(0, text->characterCount()), value);
 
-        // Scrolled to the end, it reads the last turns.
-        for (int i = 0; i < 2; ++i) { // the height settles once rows are laid out
-            transcript.verticalScrollBar()->setValue(transcript.verticalScrollBar()->maximum());
-            QApplication::processEvents();
-        }
+        // Sent to the end with the End key, it reads the last turns.
+        transcript.activateWindow();
+        transcript.setFocus();
+        QTest::keyClick(&transcript, Qt::Key_End);
+        QApplication::processEvents();
         value = reader->text(QAccessible::Value);
         QVERIFY2(value.endsWith(QStringLiteral("田中  4:59 299番目の発言です。")), qPrintable(value.right(200)));
         QVERIFY(!value.contains(QStringLiteral("自分  0:00")));

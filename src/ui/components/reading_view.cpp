@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -419,20 +420,40 @@ void ReadingView::followPage()
     // The page scrolls by moving its content, which moves this view's
     // pixels along without telling it: when rows are mapped onto fewer
     // pixels, every step of the page shows other rows, so paint anew.
+    QScrollArea *area = page();
+    if (!area || area->verticalScrollBar() == m_pageBar)
+        return;
+    if (m_pageBar)
+        disconnect(m_pageBar, nullptr, this, nullptr);
+    m_pageBar = area->verticalScrollBar();
+    connect(m_pageBar, &QScrollBar::valueChanged, this, [this] {
+        if (m_fit && contentHeight() > maxFitHeight)
+            viewport()->update();
+    });
+}
+
+QScrollArea *ReadingView::page() const
+{
     for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() && area->widget()->isAncestorOf(this)) {
-            QScrollBar *bar = area->verticalScrollBar();
-            if (bar == m_pageBar)
-                return;
-            if (m_pageBar)
-                disconnect(m_pageBar, nullptr, this, nullptr);
-            m_pageBar = bar;
-            connect(bar, &QScrollBar::valueChanged, this, [this] {
-                if (m_fit && contentHeight() > maxFitHeight)
-                    viewport()->update();
-            });
-            return;
-        }
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() && area->widget()->isAncestorOf(this))
+            return area;
+    return nullptr;
+}
+
+void ReadingView::scrollToEdge(bool end)
+{
+    // A view that fits its text leaves the scrolling to its page.
+    QScrollArea *area = m_fit ? page() : nullptr;
+    QScrollBar *bar = m_fit ? (area ? area->verticalScrollBar() : nullptr) : verticalScrollBar();
+    if (!bar)
+        return;
+    const auto go = [bar, end] { bar->setValue(end ? bar->maximum() : bar->minimum()); };
+    go();
+    // The rows laid out there may change the height, and so the end: go
+    // again once the page has taken the new height.
+    applyGeometry();
+    go();
+    QTimer::singleShot(0, bar, go);
 }
 
 void ReadingView::moveEvent(QMoveEvent *event)
@@ -895,6 +916,15 @@ void ReadingView::keyPressEvent(QKeyEvent *event)
         ensureRowVisible(m_cursor.row);
         viewport()->update();
         selectionToX11();
+        event->accept();
+        return;
+    }
+    // Home and End (with Ctrl too) go to the start and the end of the text,
+    // as in any reading view.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
+        (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        scrollToEdge(event->key() == Qt::Key_End);
         event->accept();
         return;
     }

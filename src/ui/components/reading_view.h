@@ -10,6 +10,9 @@
 #include <optional>
 #include <vector>
 
+class QScrollArea;
+class QScrollBar;
+
 namespace harklog {
 
 // A read-only, selectable view of text the program did not write itself
@@ -176,6 +179,8 @@ private:
     void activate(int row, int anchor);
     void selectionToX11() const;
     void followPage();
+    QScrollArea *page() const;
+    void scrollToEdge(bool end);
 
     bool m_fit = false;
     int m_count = 0;
