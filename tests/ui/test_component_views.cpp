@@ -7,6 +7,7 @@
 #include "ui/components/empty_card.h"
 #include "ui/components/flow_layout.h"
 #include "ui/components/level_meter.h"
+#include "ui/components/look.h"
 #include "ui/components/markdown_text.h"
 #include "ui/components/transcript_view.h"
 #include "ui/components/player.h"
@@ -307,6 +308,30 @@ private slots:
         QTRY_COMPARE(darkest(), 255); // white on dark
         symbols::setSymbol(&button, QStringLiteral("pause.circle.fill"), 16);
         QCOMPARE(symbols::symbolOf(&button), QStringLiteral("pause.circle.fill"));
+    }
+
+    // Controls drawn with a style sheet take the new colours when the
+    // desktop switches between light and dark while the program runs.
+    void styledControlsFollowTheAppearance()
+    {
+        style::setUpApplicationLook(*qApp);
+        auto log = std::make_shared<test::FakeLog>();
+        Player player(test::fakeOpener(log));
+        player.load(QStringLiteral("a.m4a"));
+        PlayerBar bar(&player);
+        bar.resize(700, 48);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        auto *speed = bar.findChild<QToolButton *>(QStringLiteral("playerSpeed"));
+        QVERIFY(speed);
+        for (const auto &[scheme, text] : {std::pair{ColorScheme::Dark, QColor(Qt::white)}, std::pair{ColorScheme::Light, QColor(Qt::black)}}) {
+            Appearance::instance().setColorScheme(scheme);
+            QApplication::processEvents();
+            const QImage shot = speed->grab().toImage();
+            QCOMPARE(speed->palette().color(QPalette::ButtonText), Appearance::palette(scheme).color(QPalette::ButtonText));
+            QVERIFY2(pixelsNear(shot, shot.rect(), text, 60) > 5,
+                     scheme == ColorScheme::Dark ? "\"1×\" is not light on dark" : "\"1×\" is not dark on light");
+        }
     }
 
     void playerBar()
