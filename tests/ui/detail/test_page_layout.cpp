@@ -426,6 +426,10 @@ private slots:
         const QFont inkFont = ink->font();
         QCOMPARE(local->height(), inkHeight);
         QCOMPARE(local->font(), inkFont);
+        // Room beside the text as in the ink button, not a frame's few pixels.
+        const int inkRoom = ink->width() - QFontMetrics(inkFont).horizontalAdvance(ink->text());
+        QVERIFY2(local->width() - QFontMetrics(inkFont).horizontalAdvance(local->text()) >= inkRoom,
+                 qPrintable(QStringLiteral("%1 px beside the text, the ink button has %2").arg(local->width() - QFontMetrics(inkFont).horizontalAdvance(local->text())).arg(inkRoom)));
 
         QMenu *more = page->toolbar()->findChild<QToolButton *>(QStringLiteral("moreMenu"))->menu();
         emit more->aboutToShow();
@@ -456,6 +460,7 @@ private slots:
         QTRY_VERIFY(registry.runningFlows(kId) == 0 && transcribe->isVisible());
         QCOMPARE(transcribe->height(), inkHeight);
         QCOMPARE(transcribe->font(), inkFont);
+        QVERIFY(transcribe->width() - QFontMetrics(inkFont).horizontalAdvance(transcribe->text()) >= inkRoom);
 
         auto *cancel = page->findChild<QPushButton *>(QStringLiteral("whisperDownloadCancel"));
         QVERIFY(cancel);
