@@ -7,6 +7,7 @@
 #include "ui/components/empty_card.h"
 #include "ui/components/flow_layout.h"
 #include "ui/components/level_meter.h"
+#include "ui/components/look.h"
 #include "ui/components/markdown_text.h"
 #include "ui/components/transcript_view.h"
 #include "ui/components/player.h"
@@ -15,6 +16,7 @@
 #include "ui/components/tab_strip.h"
 #include "ui/components/wrap_label.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -32,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -307,6 +310,30 @@ private slots:
         QCOMPARE(symbols::symbolOf(&button), QStringLiteral("pause.circle.fill"));
     }
 
+    // Controls drawn with a style sheet take the new colours when the
+    // desktop switches between light and dark while the program runs.
+    void styledControlsFollowTheAppearance()
+    {
+        style::setUpApplicationLook(*qApp);
+        auto log = std::make_shared<test::FakeLog>();
+        Player player(test::fakeOpener(log));
+        player.load(QStringLiteral("a.m4a"));
+        PlayerBar bar(&player);
+        bar.resize(700, 48);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        auto *speed = bar.findChild<QToolButton *>(QStringLiteral("playerSpeed"));
+        QVERIFY(speed);
+        for (const auto &[scheme, text] : {std::pair{ColorScheme::Dark, QColor(Qt::white)}, std::pair{ColorScheme::Light, QColor(Qt::black)}}) {
+            Appearance::instance().setColorScheme(scheme);
+            QApplication::processEvents();
+            const QImage shot = speed->grab().toImage();
+            QCOMPARE(speed->palette().color(QPalette::ButtonText), Appearance::palette(scheme).color(QPalette::ButtonText));
+            QVERIFY2(pixelsNear(shot, shot.rect(), text, 60) > 5,
+                     scheme == ColorScheme::Dark ? "\"1×\" is not light on dark" : "\"1×\" is not dark on light");
+        }
+    }
+
     void playerBar()
     {
         auto log = std::make_shared<test::FakeLog>();
@@ -420,6 +447,54 @@ private slots:
         QVERIFY(ownNamePixels(Qt::black) > 0);
         Appearance::instance().setColorScheme(ColorScheme::Dark);
         QTRY_VERIFY(ownNamePixels(Qt::white) > 0);
+    }
+
+    // A screen reader reads what is in sight of a transcript or a summary,
+    // with the speakers, times and list markers, and follows the scrolling.
+    void readingViewsSpeak()
+    {
+        QString said;
+        for (int i = 0; i < 300; ++i)
+            said += QStringLiteral("[%1:%2] %3：%4番目の発言です。\n")
+                        .arg(i / 60)
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 2 ? QStringLiteral("田中") : QStringLiteral("自分"))
+                        .arg(i);
+        TranscriptView transcript;
+        transcript.setAccessibleName(QStringLiteral("文字起こし"));
+        transcript.setText(said);
+        MarkdownText summary;
+        summary.setText(QStringLiteral("## 要点\n- 予算は **5%** 増\n12) 資料を送る"));
+        for (QWidget *w : {static_cast<QWidget *>(&transcript), static_cast<QWidget *>(&summary)}) {
+            w->resize(500, 300);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+        }
+
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(&transcript);
+        QVERIFY(reader);
+        QCOMPARE(reader->role(), QAccessible::Document);
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("文字起こし"));
+        QVERIFY(reader->state().readOnly);
+        QString value = reader->text(QAccessible::Value);
+        QVERIFY2(value.startsWith(QStringLiteral("自分  0:00 0番目の発言です。\n田中  0:01 1番目の発言です。")), qPrintable(value));
+        QVERIFY(!value.contains(QStringLiteral("299番目")));
+        QAccessibleTextInterface *text = reader->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), int(value.size()));
+        QCOMPARE(text->text(0, text->characterCount()), value);
+
+        // Sent to the end with the End key, it reads the last turns.
+        transcript.activateWindow();
+        transcript.setFocus();
+        QTest::keyClick(&transcript, Qt::Key_End);
+        QApplication::processEvents();
+        value = reader->text(QAccessible::Value);
+        QVERIFY2(value.endsWith(QStringLiteral("田中  4:59 299番目の発言です。")), qPrintable(value.right(200)));
+        QVERIFY(!value.contains(QStringLiteral("自分  0:00")));
+
+        const QString read = QAccessible::queryAccessibleInterface(&summary)->text(QAccessible::Value);
+        QCOMPARE(read, QStringLiteral("要点\n予算は 5% 増\n12) 資料を送る"));
     }
 
     // A selection is on the turns' texts only: names and times are neither
@@ -649,6 +724,22 @@ private slots:
             QVERIFY2(seen.contains(row), qPrintable(QStringLiteral("row %1 at %2, seen %3..%4").arg(place.row).arg(row.top()).arg(seen.top()).arg(seen.bottom())));
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->anchorRect(place.row).center());
             QCOMPARE(seeks.last(), double(place.row));
+        }
+
+        // Turned with the wheel, the page shows on screen what its rows are
+        // at each step, nothing left over from before.
+        bar->setValue(bar->maximum() / 2);
+        QTest::qWait(50);
+        for (int step = 0; step < 4; ++step) {
+            const QPoint inside = area.viewport()->rect().center();
+            QWheelEvent turn(inside, area.viewport()->mapToGlobal(inside), {}, QPoint(0, -120), Qt::NoButton, {},
+                             Qt::NoScrollPhase, false);
+            QApplication::sendEvent(area.viewport(), &turn);
+            QTest::qWait(50);
+            const QImage shown = area.screen()->grabWindow(area.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage drawn = area.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), drawn.size());
+            QVERIFY2(shown == drawn, qPrintable(QStringLiteral("step %1: the screen differs from the rows").arg(step)));
         }
     }
 

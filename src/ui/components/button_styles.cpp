@@ -152,7 +152,10 @@ static constexpr QMargins inkPadding(16, 7, 16, 7);
 void applyLargeControl(QAbstractButton *button)
 {
     button->setFont(inkFont());
-    button->setFixedHeight(QFontMetrics(inkFont()).height() + inkPadding.top() + inkPadding.bottom());
+    const QFontMetrics metrics(inkFont());
+    button->setFixedHeight(metrics.height() + inkPadding.top() + inkPadding.bottom());
+    // The ink button's room beside its text too, not the frame's few pixels.
+    button->setMinimumWidth(metrics.horizontalAdvance(button->text()) + inkPadding.left() + inkPadding.right());
 }
 
 QSize InkButtonStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,

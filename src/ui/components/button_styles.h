@@ -38,7 +38,8 @@ public:
 };
 
 // A bordered button in a row of large controls beside an ink button: the
-// ink button's font and height, so that the row's buttons line up.
+// ink button's font, height and room beside the text (set the text first),
+// so that the row's buttons line up.
 void applyLargeControl(QAbstractButton *button);
 
 } // namespace harklog

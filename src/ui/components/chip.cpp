@@ -69,7 +69,9 @@ Chip::Chip(const QString &text, const QString &systemImage, std::function<void()
         remove->setFocusPolicy(Qt::TabFocus);
         remove->setToolTip(strings::components::removeChip);
         remove->setAccessibleName(strings::components::removeChip);
-        remove->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+        // Reached with Tab, it shows so (its frame keeps its size either way).
+        remove->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 0; }"
+                                             "QToolButton:focus { border-color: palette(highlight); }"));
         symbols::setSymbol(remove, QStringLiteral("xmark"), 8, symbols::Tone::Secondary);
         connect(remove, &QToolButton::clicked, this, [onRemove] { onRemove(); });
         row->addWidget(remove, 0, Qt::AlignVCenter);

@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QWidget>
 
 namespace harklog::style {
 
@@ -22,6 +23,14 @@ void setUpApplicationLook(QApplication &app)
         QApplication::installTranslator(qtTexts);
     else
         delete qtTexts;
+    // A widget with a style sheet keeps the palette it was polished with:
+    // polish it again when light and dark change, or its text stays in the
+    // old colour (black on dark).
+    QObject::connect(&Appearance::instance(), &Appearance::colorSchemeChanged, &app, [] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (!w->styleSheet().isEmpty())
+                w->setStyleSheet(w->styleSheet());
+    });
     Appearance::instance().followDesktop();
 }
 

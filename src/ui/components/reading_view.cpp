@@ -2,6 +2,8 @@
 
 #include "components_strings.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -13,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -47,6 +50,71 @@ QString shownText(const QString &text)
             return out;
         }
     return text;
+}
+
+// What assistive technology sees of a reading view: a read-only document
+// whose text is the rows in sight (the whole text may be tens of megabytes).
+class ReadingAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ReadingAccessible(ReadingView *view) : QAccessibleWidget(view, QAccessible::Document) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return shown();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    // QAccessibleTextInterface, over the text in sight.
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override
+    {
+        const QString all = shown();
+        start = std::clamp(start, 0, int(all.size()));
+        end = std::clamp(end < 0 ? int(all.size()) : end, start, int(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+private:
+    QString shown() const { return static_cast<ReadingView *>(widget())->visibleText(); }
+};
+
+QAccessibleInterface *readingAccessible(const QString &, QObject *object)
+{
+    if (auto *view = qobject_cast<ReadingView *>(object))
+        return new ReadingAccessible(view);
+    return nullptr;
 }
 
 } // namespace
@@ -123,9 +191,37 @@ ReadingView::ReadingView(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    static const bool accessible = [] {
+        QAccessible::installFactory(readingAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
 }
 
 ReadingView::~ReadingView() = default;
+
+QString ReadingView::visibleText()
+{
+    const QRect seen = visibleArea();
+    if (seen.isEmpty() || m_count == 0)
+        return {};
+    const qint64 off = offset();
+    const qint64 from = seen.top() + off;
+    const qint64 to = seen.bottom() + 1 + off;
+    layOutVisible(from, to);
+    QString out;
+    for (int i = rowAtY(from); i < m_count && top(i) < to; ++i) {
+        const auto laid = row(i);
+        if (!out.isEmpty())
+            out += rowContinues(i) ? QString() : QStringLiteral("\n");
+        QStringList parts;
+        for (const Piece &piece : laid->pieces)
+            if (piece.layout && !piece.layout->text().isEmpty())
+                parts << piece.layout->text();
+        out += parts.join(u' ');
+    }
+    return out;
+}
 
 void ReadingView::setFitToText(bool fit)
 {
@@ -283,8 +379,10 @@ void ReadingView::applyGeometry()
         if (height != this->height() || minimumHeight() != height)
             setFixedHeight(height);
         updateGeometry();
-        if (total > maxFitHeight)
+        if (total > maxFitHeight) {
+            followPage();
             viewport()->update();
+        }
         return;
     }
     QScrollBar *bar = verticalScrollBar();
@@ -315,6 +413,47 @@ void ReadingView::resizeEvent(QResizeEvent *event)
         viewport()->update();
     }
     applyGeometry();
+}
+
+void ReadingView::followPage()
+{
+    // The page scrolls by moving its content, which moves this view's
+    // pixels along without telling it: when rows are mapped onto fewer
+    // pixels, every step of the page shows other rows, so paint anew.
+    QScrollArea *area = page();
+    if (!area || area->verticalScrollBar() == m_pageBar)
+        return;
+    if (m_pageBar)
+        disconnect(m_pageBar, nullptr, this, nullptr);
+    m_pageBar = area->verticalScrollBar();
+    connect(m_pageBar, &QScrollBar::valueChanged, this, [this] {
+        if (m_fit && contentHeight() > maxFitHeight)
+            viewport()->update();
+    });
+}
+
+QScrollArea *ReadingView::page() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() && area->widget()->isAncestorOf(this))
+            return area;
+    return nullptr;
+}
+
+void ReadingView::scrollToEdge(bool end)
+{
+    // A view that fits its text leaves the scrolling to its page.
+    QScrollArea *area = m_fit ? page() : nullptr;
+    QScrollBar *bar = m_fit ? (area ? area->verticalScrollBar() : nullptr) : verticalScrollBar();
+    if (!bar)
+        return;
+    const auto go = [bar, end] { bar->setValue(end ? bar->maximum() : bar->minimum()); };
+    go();
+    // The rows laid out there may change the height, and so the end: go
+    // again once the page has taken the new height.
+    applyGeometry();
+    go();
+    QTimer::singleShot(0, bar, go);
 }
 
 void ReadingView::moveEvent(QMoveEvent *event)
@@ -777,6 +916,15 @@ void ReadingView::keyPressEvent(QKeyEvent *event)
         ensureRowVisible(m_cursor.row);
         viewport()->update();
         selectionToX11();
+        event->accept();
+        return;
+    }
+    // Home and End (with Ctrl too) go to the start and the end of the text,
+    // as in any reading view.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
+        (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        scrollToEdge(event->key() == Qt::Key_End);
         event->accept();
         return;
     }

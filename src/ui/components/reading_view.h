@@ -2,12 +2,16 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QPointer>
 #include <QTextLayout>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QScrollArea;
+class QScrollBar;
 
 namespace harklog {
 
@@ -52,6 +56,11 @@ public:
     void ensureRowVisible(int row);
     qint64 contentHeight();
     int rowCount() const { return m_count; }
+
+    // The rows in sight as a reader would say them: each row's parts (a
+    // speaker, a time, a marker, the text) joined, one row a line. What a
+    // screen reader reads.
+    QString visibleText();
 
     // The anchor Tab has reached, if any: its row and its index in the row.
     std::optional<std::pair<int, int>> focusedAnchor() const { return m_focusAnchor; }
@@ -172,6 +181,9 @@ private:
     Place moved(Place from, int key);
     void activate(int row, int anchor);
     void selectionToX11() const;
+    void followPage();
+    QScrollArea *page() const;
+    void scrollToEdge(bool end);
 
     bool m_fit = false;
     int m_count = 0;
@@ -181,6 +193,7 @@ private:
     mutable int m_dirtyFrom = 0;
     QHash<int, std::shared_ptr<Row>> m_cache;
     bool m_geometryQueued = false;
+    QPointer<QScrollBar> m_pageBar; // the scrolled page's, while rows are mapped onto fewer pixels
 
     std::optional<Place> m_anchorPlace; // where the selection started
     Place m_cursor;

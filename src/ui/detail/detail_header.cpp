@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -285,6 +286,12 @@ void DetailHeader::refreshFolder()
 
 void DetailHeader::refreshTags()
 {
+    // A tag removed from the keyboard takes its button, which held the
+    // focus: it passes to the next tag's button, or to the add-tag field.
+    int focused = -1;
+    for (int i = 0; i < m_chips.size(); ++i)
+        if (m_chips[i]->isAncestorOf(QApplication::focusWidget()))
+            focused = i;
     while (QLayoutItem *item = m_tagsFlow->takeAt(0))
         delete item;
     qDeleteAll(m_chips);
@@ -301,6 +308,21 @@ void DetailHeader::refreshTags()
         m_chips.append(chip);
     }
     m_tagsFlow->addWidget(m_tagField);
+
+    // Tab goes through the row as it reads: the folder, each tag's remove
+    // button, then the field (new chips would otherwise come after it).
+    QList<QWidget *> removes;
+    for (QWidget *chip : std::as_const(m_chips))
+        if (auto *remove = chip->findChild<QToolButton *>(QStringLiteral("chipRemove")))
+            removes.append(remove);
+    QWidget *previous = m_folderButton;
+    for (QWidget *remove : std::as_const(removes)) {
+        QWidget::setTabOrder(previous, remove);
+        previous = remove;
+    }
+    QWidget::setTabOrder(previous, m_tagField);
+    if (focused >= 0)
+        (focused < removes.size() ? removes[focused] : m_tagField)->setFocus(Qt::TabFocusReason);
 }
 
 void DetailHeader::fillFolderMenu()

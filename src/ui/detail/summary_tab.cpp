@@ -78,6 +78,7 @@ SummaryTabView::SummaryTabView(std::shared_ptr<DetailModel> model, PageFlows *fl
 
     m_text = new MarkdownText(this);
     m_text->setObjectName(QStringLiteral("summaryText"));
+    m_text->setAccessibleName(str::tabSummary);
     m_text->setFitToText(true);
     column->addWidget(m_text);
 

@@ -108,6 +108,7 @@ TranscriptTabView::TranscriptTabView(std::shared_ptr<DetailModel> model, PageFlo
 
     m_text = new TranscriptView(this);
     m_text->setObjectName(QStringLiteral("transcriptText"));
+    m_text->setAccessibleName(str::tabTranscript);
     m_text->setFitToText(true);
     m_text->setOnSeek(std::move(seek));
     column->addWidget(m_text);

@@ -340,6 +340,48 @@ private slots:
         QVERIFY(!infoOnDisk().contains(QStringLiteral("tags")));
     }
 
+    // Tags are added and removed from the keyboard alone: Shift+Tab from the
+    // field reaches the last tag's remove button, which shows its focus;
+    // Space removes the tag and the focus stays in the row.
+    void tagsFromTheKeyboard()
+    {
+        storeFixture();
+        Page page;
+        page.open();
+        page.view->activateWindow();
+        auto *field = child<QLineEdit>(page.view.get(), "tagField");
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(field->hasFocus());
+        for (const QString &tag : {QStringLiteral("予算"), QStringLiteral("営業"), QStringLiteral("定例")}) {
+            typeText(field, tag);
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        QTRY_COMPARE(page.view->model().tags(), (QStringList{QStringLiteral("予算"), QStringLiteral("営業"), QStringLiteral("定例")}));
+        QVERIFY(field->hasFocus());
+
+        const auto removeOf = [&](int index) {
+            QWidget *chip = page.view->findChildren<QWidget *>(QStringLiteral("tagChip")).value(index);
+            return chip ? chip->findChild<QToolButton *>(QStringLiteral("chipRemove")) : nullptr;
+        };
+        QTRY_VERIFY(removeOf(2) && removeOf(2)->isVisible());
+        QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+        QToolButton *remove = removeOf(2);
+        QVERIFY2(remove->hasFocus(), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing")));
+        const QImage focusedLook = remove->grab().toImage();
+        QTest::keyClick(remove, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(removeOf(1)->hasFocus());
+        QVERIFY2(remove->grab().toImage() != focusedLook, "the focused remove button looks like the others");
+
+        QTest::keyClick(removeOf(1), Qt::Key_Space);
+        QTRY_COMPARE(page.view->model().tags(), (QStringList{QStringLiteral("予算"), QStringLiteral("定例")}));
+        QCOMPARE(infoOnDisk().value("tags").toVariant().toStringList(), (QStringList{QStringLiteral("予算"), QStringLiteral("定例")}));
+        // The next tag's button has the focus now; Space again, then the field.
+        QTRY_VERIFY(removeOf(1) && removeOf(1)->hasFocus());
+        QTest::keyClick(removeOf(1), Qt::Key_Space);
+        QTRY_COMPARE(page.view->model().tags(), QStringList{QStringLiteral("予算")});
+        QTRY_VERIFY(field->hasFocus());
+    }
+
     void folderMenuAndNewFolder()
     {
         storeFixture([](Recording &r) { r.group = QStringLiteral("社内"); });

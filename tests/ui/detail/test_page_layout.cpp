@@ -15,6 +15,7 @@
 #include "ui/components/button_styles.h"
 #include "ui/components/chip.h"
 #include "ui/components/colors.h"
+#include "ui/components/reading_view.h"
 #include "ui/components/text_styles.h"
 #include "ui/detail/detail_toolbar.h"
 #include "ui/detail/detail_model.h"
@@ -363,6 +364,44 @@ private slots:
         QVERIFY(window().toolBar()->isVisible());
     }
 
+    // In a long transcript, End and Home (with Ctrl too) go to its last and
+    // back to its first turn, wherever the text was clicked.
+    void homeAndEndKeys_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("plain") << Qt::KeyboardModifiers();
+        QTest::newRow("Ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+
+    void homeAndEndKeys()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        const int count = 3000;
+        store(Content{}, turns(count));
+        DetailView *page = openProgram(kDefault);
+        QVERIFY(page);
+        QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("tab1")), Qt::LeftButton);
+        auto *view = page->findChild<ReadingView *>(QStringLiteral("transcriptText"));
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("pageScroll"));
+        QVERIFY(view && scroll);
+        QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum() > 30000, 20000);
+        const auto inSight = [&](int row) {
+            const QRect r = view->rowRect(row);
+            const QRect seen(view->viewport()->mapTo(scroll->viewport(), r.topLeft()), r.size());
+            return scroll->viewport()->rect().contains(seen);
+        };
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(1, 2).center());
+        QVERIFY(view->hasFocus());
+
+        QTest::keyClick(view, Qt::Key_End, modifiers);
+        QTRY_VERIFY(inSight(count - 1));
+        QTRY_COMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+        QTest::keyClick(view, Qt::Key_Home, modifiers);
+        QTRY_COMPARE(scroll->verticalScrollBar()->value(), 0);
+        QVERIFY(inSight(0));
+        QVERIFY(view->hasFocus());
+    }
+
     // The empty cards' buttons are as large as the ink button beside them, the
     // download row's "やめる" is small, and the Trash entry is red.
     void controlLooks()
@@ -387,6 +426,10 @@ private slots:
         const QFont inkFont = ink->font();
         QCOMPARE(local->height(), inkHeight);
         QCOMPARE(local->font(), inkFont);
+        // Room beside the text as in the ink button, not a frame's few pixels.
+        const int inkRoom = ink->width() - QFontMetrics(inkFont).horizontalAdvance(ink->text());
+        QVERIFY2(local->width() - QFontMetrics(inkFont).horizontalAdvance(local->text()) >= inkRoom,
+                 qPrintable(QStringLiteral("%1 px beside the text, the ink button has %2").arg(local->width() - QFontMetrics(inkFont).horizontalAdvance(local->text())).arg(inkRoom)));
 
         QMenu *more = page->toolbar()->findChild<QToolButton *>(QStringLiteral("moreMenu"))->menu();
         emit more->aboutToShow();
@@ -417,6 +460,7 @@ private slots:
         QTRY_VERIFY(registry.runningFlows(kId) == 0 && transcribe->isVisible());
         QCOMPARE(transcribe->height(), inkHeight);
         QCOMPARE(transcribe->font(), inkFont);
+        QVERIFY(transcribe->width() - QFontMetrics(inkFont).horizontalAdvance(transcribe->text()) >= inkRoom);
 
         auto *cancel = page->findChild<QPushButton *>(QStringLiteral("whisperDownloadCancel"));
         QVERIFY(cancel);
