@@ -413,6 +413,28 @@ void ReadingView::resizeEvent(QResizeEvent *event)
         viewport()->update();
     }
     applyGeometry();
+    // A new width gives the fitted text a new height, set here while this
+    // view is still handling its resize: the scroll area lays out its
+    // viewport only once per resize, so the viewport keeps the old height
+    // and cuts the text's end off. Look again once the resize is done; once
+    // per width and height, so that no two passes can keep each other going.
+    if (m_fit && event->size().width() != event->oldSize().width()) {
+        const QSize wanted(width(), minimumHeight());
+        if (wanted != m_relayoutAskedFor) {
+            m_relayoutAskedFor = wanted;
+            QTimer::singleShot(0, this, &ReadingView::relayoutIfCut);
+        }
+    }
+}
+
+void ReadingView::relayoutIfCut()
+{
+    if (!m_fit || viewport()->geometry() == contentsRect())
+        return;
+    // The same size again: the scroll area places its viewport anew, and
+    // the width is unchanged, so nothing is asked for again.
+    QResizeEvent again(size(), size());
+    QCoreApplication::sendEvent(this, &again);
 }
 
 void ReadingView::followPage()

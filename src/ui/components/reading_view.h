@@ -175,6 +175,7 @@ private:
     void layOutVisible(qint64 from, qint64 to);
     void geometryChanged();
     void applyGeometry();
+    void relayoutIfCut();
     Hit hitTest(QPoint at);
     QList<QRectF> anchorRects(const Row &row, const Anchor &anchor) const;
     bool moveAnchorFocus(bool forward);
@@ -193,6 +194,7 @@ private:
     mutable int m_dirtyFrom = 0;
     QHash<int, std::shared_ptr<Row>> m_cache;
     bool m_geometryQueued = false;
+    QSize m_relayoutAskedFor; // the width and height a relayout was last asked for
     QPointer<QScrollBar> m_pageBar; // the scrolled page's, while rows are mapped onto fewer pixels
 
     std::optional<Place> m_anchorPlace; // where the selection started

@@ -266,6 +266,69 @@ private slots:
     }
 
     // A tag too long for its row can still be removed with its own button.
+    // A window manager narrows the window after the page was shown: the
+    // summary grows taller, and the page must still reach its last line.
+    void narrowedWindowReachesSummaryEnd_data()
+    {
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::newRow("1400x900 to 900x800") << QSize(1400, 900) << QSize(900, 800);
+        QTest::newRow("default size to 900 px") << kDefault << kNarrow;
+        QTest::newRow("opened at 900x800") << QSize(900, 800) << QSize(900, 800);
+    }
+
+    void narrowedWindowReachesSummaryEnd()
+    {
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        Content content;
+        content.summary = QStringLiteral("## 要点\n") + repeated(QStringLiteral("い"), 300) + QStringLiteral("\n\n");
+        for (int i = 1; i <= 6; ++i)
+            content.summary += repeated(QStringLiteral("予算と日程を確かめ、次の会議までに案をまとめます。"), 120)
+                               + QStringLiteral("（%1段落目の終わり）\n\n").arg(i);
+        store(content);
+        DetailView *page = openProgram(from);
+        QVERIFY(page);
+        settle();
+        window().resize(to);
+        settle();
+        QCOMPARE(window().size(), to);
+
+        auto *view = page->findChild<ReadingView *>(QStringLiteral("summaryText"));
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("pageScroll"));
+        QVERIFY(view && view->isVisible() && scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        settle();
+
+        const int last = view->rowCount() - 1;
+        QVERIFY(last > 0);
+        const QRect r = view->rowRect(last);
+        QVERIFY2(view->viewport()->rect().contains(r),
+                 qPrintable(QStringLiteral("last row at %1..%2 in a view %3 tall (least %4, %5 wide, text %6, widget %7)")
+                                .arg(r.top())
+                                .arg(r.bottom())
+                                .arg(view->viewport()->height())
+                                .arg(view->minimumHeight())
+                                .arg(view->width())
+                                .arg(view->contentHeight())
+                                .arg(view->height())));
+        const QRect seen(view->viewport()->mapTo(scroll->viewport(), r.topLeft()), r.size());
+        QVERIFY2(scroll->viewport()->rect().contains(seen),
+                 qPrintable(QStringLiteral("last row at %1..%2 in a viewport %3 tall; view %4 tall for %5 of text")
+                                .arg(seen.top())
+                                .arg(seen.bottom())
+                                .arg(scroll->viewport()->height())
+                                .arg(view->height())
+                                .arg(view->contentHeight())));
+        const int viewBottom = view->mapTo(scroll->widget(), QPoint(0, view->height())).y();
+        QVERIFY2(bar->maximum() + scroll->viewport()->height() >= viewBottom,
+                 qPrintable(QStringLiteral("page scrolls %1 + %2, view ends at %3")
+                                .arg(bar->maximum())
+                                .arg(scroll->viewport()->height())
+                                .arg(viewBottom)));
+    }
+
     void longTagIsRemovable()
     {
         Content content;
