@@ -144,28 +144,22 @@ TextFile readTextFile(const QString &root, const QString &id, const QString &nam
     return unreadable(S::readFailed);
 }
 
-bool hasFile(const QString &root, const QString &id, const QString &name, const QString &canonicalRoot)
-{
-    if (!text::isSinglePathComponent(id) || !text::isSinglePathComponent(name))
-        return false;
-    const QString path = root + u'/' + id + u'/' + name;
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    return fileio::isInside(fileio::canonicalPath(path),
-                            canonicalRoot.isEmpty() ? fileio::canonicalPath(root) : canonicalRoot);
-}
-
-std::optional<QString> regularFile(const QString &root, const QString &id, const QString &name)
+std::optional<QString> regularFile(const QString &root, const QString &id, const QString &name,
+                                   const QString &canonicalRoot)
 {
     if (!text::isSinglePathComponent(id) || !text::isSinglePathComponent(name))
         return std::nullopt;
     const QString real = fileio::canonicalPath(root + u'/' + id + u'/' + name);
     struct stat st;
     if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISREG(st.st_mode)
-        || !fileio::isInside(real, fileio::canonicalPath(root)))
+        || !fileio::isInside(real, canonicalRoot.isEmpty() ? fileio::canonicalPath(root) : canonicalRoot))
         return std::nullopt;
     return real;
+}
+
+bool hasFile(const QString &root, const QString &id, const QString &name, const QString &canonicalRoot)
+{
+    return regularFile(root, id, name, canonicalRoot).has_value();
 }
 
 bool folderInside(const QString &root, const QString &id)

@@ -55,7 +55,8 @@ TextFile readTextFile(const QString &root, const QString &id, const QString &nam
 bool hasFile(const QString &root, const QString &id, const QString &name, const QString &canonicalRoot = {});
 // The real path of a file of a recording that is a regular file really inside
 // the root; absent otherwise (missing, a link leading out, a FIFO, a folder).
-std::optional<QString> regularFile(const QString &root, const QString &id, const QString &name);
+std::optional<QString> regularFile(const QString &root, const QString &id, const QString &name,
+                                   const QString &canonicalRoot = {});
 
 // Whether the recording's folder is a folder really inside the root.
 bool folderInside(const QString &root, const QString &id);
